@@ -1,0 +1,77 @@
+#include "engine/job.h"
+
+#include <random>
+
+#include "platform/files.h"
+#include "settings/formats.h"
+#include "settings/text_util.h"
+
+namespace quarlin::engine {
+
+Job g_job;
+RunStatus g_runStatus;
+
+namespace {
+// The text after the last "." of the file name, lower-cased; empty when a blank or a folder
+// separator follows that ".".
+std::string LowerExtension(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos) return {};
+  const std::string tail = path.substr(dot + 1);
+  if (tail.find_first_of(" /\\") != std::string::npos) return {};
+  return settings::ToLowerAscii(tail);
+}
+}  // namespace
+
+std::int32_t DrawRandomNumber() {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  return std::uniform_int_distribution<std::int32_t>(1, 99999)(generator);
+}
+
+void PrepareRunStatus() {
+  std::lock_guard guard(g_runStatus.lock);
+  g_runStatus.processedIndex = 0;
+  g_runStatus.currentMessage.clear();
+  g_runStatus.lastDurationMs = 0;
+  g_runStatus.convertedCount = 0;
+  g_runStatus.running = true;
+}
+
+void RequestStop() {
+  std::lock_guard guard(g_runStatus.lock);
+  g_runStatus.running = false;
+}
+
+bool AddInputFile(const std::string& path) {
+  if (platform::FileSize(path) == 0) return false;
+  if (!settings::formats::IsInputExtension(LowerExtension(path))) return false;
+  g_job.inputs.clear();
+  g_job.inputs[path] = InputEntry{1, RelativeSubfolder(path, g_job.inputBaseFolder)};
+  return true;
+}
+
+std::string RelativeSubfolder(const std::string& path, const std::string& base) {
+  if (path.empty() || base.empty()) return {};
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return {};
+  std::string folder = path.substr(0, slash + 1);
+  if (folder.find(base) == std::string::npos) return {};
+  std::string result;
+  std::size_t pos = 0;
+  for (auto hit = folder.find(base); hit != std::string::npos; hit = folder.find(base, pos)) {
+    result.append(folder, pos, hit - pos);
+    pos = hit + base.size();
+  }
+  result.append(folder, pos);
+  return result;
+}
+
+void ResetJob() {
+  g_job = Job{};
+  g_job.programFolder = platform::ProgramFolder();
+  g_job.randomNumber = DrawRandomNumber();
+  g_job.fileCounter = 1;
+  settings::formats::BuildFormatCatalogues();
+}
+
+}  // namespace quarlin::engine

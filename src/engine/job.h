@@ -1,0 +1,67 @@
+#pragma once
+// The job: what to convert, where to, with which format and flags, and the run status
+// through which the front end and the worker thread talk while a run lasts.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace quarlin::engine {
+
+struct InputEntry {
+  std::int32_t accepted = 1;
+  std::string relativeSubfolder;
+};
+
+struct OutputValues {
+  std::string formatName;        // "jpg"
+  int formatCode = 0;            // FREE_IMAGE_FORMAT
+  int bitDepth = 0;              // 0 = automatic
+  int saveFlags = 0;
+  bool automaticDepth = false;   // set when the bit-depth setting was 0
+};
+
+struct Job {
+  std::string programFolder;                 // with a trailing "/"
+  std::map<std::string, InputEntry> inputs;  // at most one entry: every add clears it first
+  std::string inputBaseFolder;
+  std::string outputFolder;                  // completed to end with "/" by the run's preparation
+  OutputValues output;
+  std::int32_t randomNumber = 1;             // 1..99999, the "%rnd%" token
+  std::int32_t fileCounter = 1;              // the "%n%" token
+  bool commandLine = false;                  // set by a console run
+  bool debug = false;                        // console "-d": the worker prints its lines
+  std::string rememberedInputPath;           // the desktop's last accepted input
+  int preferencesPage = 0;                   // the page the preferences window opens on
+};
+
+extern Job g_job;
+
+// Shared by the front end and the worker; every field but `running` is guarded by `lock`.
+struct RunStatus {
+  std::mutex lock;
+  std::int32_t processedIndex = 0;
+  std::string currentMessage;
+  std::int64_t lastDurationMs = 0;
+  std::int32_t convertedCount = 0;
+  std::atomic<bool> running{false};
+};
+
+extern RunStatus g_runStatus;
+
+// Sets processed index 0, message empty, duration 0, count 0 and running 1.
+void PrepareRunStatus();
+// Clears the running flag under the lock: the worker finishes its file and ends.
+void RequestStop();
+
+// Accepts one input path: not empty, with an extension of the input extension list.
+bool AddInputFile(const std::string& path);
+std::string RelativeSubfolder(const std::string& path, const std::string& base);
+void ResetJob();
+
+// A new random number for the "%rnd%" token, 1..99999.
+std::int32_t DrawRandomNumber();
+
+}  // namespace quarlin::engine

@@ -1,0 +1,3 @@
+#include "console/program_start.h"
+
+int main(int argc, char** argv) { return quarlin::console::ProgramStart(argc, argv); }

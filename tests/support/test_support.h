@@ -1,0 +1,40 @@
+#pragma once
+// Helpers every test program shares: a temporary folder per test, running the real binary.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarlin::test {
+
+// A fresh folder below the system temp folder, removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+struct RunResult {
+  int exitStatus = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// Runs the quarlin binary with `args` (no shell) in `workingDir`, standard input empty.
+RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
+                     const std::vector<std::string>& extraEnvironment = {});
+
+// Splits output into lines at "\n" (the console ends lines with a line feed only).
+std::vector<std::string> Lines(const std::string& output);
+
+}  // namespace quarlin::test
