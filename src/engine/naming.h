@@ -1,0 +1,23 @@
+#pragma once
+// Output file names: the file-name mask and its tokens, the output path, the file time.
+
+#include <string>
+#include <string_view>
+
+#include "engine/page_context.h"
+
+namespace quarlin::engine {
+
+// Replaces every occurrence of `token` (any letter case) in `text` by its value for `page`;
+// a text that is not one of the 19 tokens leaves `text` unchanged.
+std::string ExpandToken(std::string_view text, std::string_view token, const PageContext& page);
+// The 19 tokens, in their processing order.
+std::string_view FileNameToken(int index);
+inline constexpr int kFileNameTokenCount = 19;
+std::string ExpandFileNameMask(const PageContext& page);
+std::string OutputPath(const PageContext& page);
+// Inserts "[frame]" in front of the extension of a multi-page output path.
+std::string WithFrameSuffix(const std::string& path, int frameNumber);
+void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath);
+
+}  // namespace quarlin::engine
