@@ -1,0 +1,77 @@
+#include "platform/console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace quarlin::platform {
+
+namespace {
+
+std::mutex g_outputLock;
+
+// Writes all bytes to a descriptor, retrying after interruptions; a closed output is ignored.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Control characters inside a title would end the escape sequence early or start another.
+std::string PrintableTitle(std::string_view title) {
+  std::string clean;
+  for (const char c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) clean += c;
+  }
+  return clean;
+}
+
+}  // namespace
+
+void WriteLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  const std::lock_guard guard(g_outputLock);
+  // Anything buffered in stdio first, so the order of lines holds.
+  std::fflush(stdout);
+  WriteAll(STDOUT_FILENO, line);
+}
+
+void SetConsoleTitle(std::string_view title) {
+  if (::isatty(STDOUT_FILENO) != 1) return;
+  const std::string sequence = "\x1B]0;" + PrintableTitle(title) + "\x07";
+  const std::lock_guard guard(g_outputLock);
+  std::fflush(stdout);
+  WriteAll(STDOUT_FILENO, sequence);
+}
+
+void WaitForKey() {
+  if (::isatty(STDIN_FILENO) != 1) return;
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  // No line buffering and no echo; with signals off, Ctrl+C is a key like any other and the
+  // terminal is always restored.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  char key = 0;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  // A key such as an arrow sends several bytes: the rest must not reach the shell.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace quarlin::platform
