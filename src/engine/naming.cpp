@@ -131,7 +131,8 @@ std::string OutputPath(const PageContext& page) {
 }
 
 std::string WithFrameSuffix(const std::string& path, int frameNumber) {
-  const std::size_t kept = std::min(FormatName().size(), path.size());
+  // In front of the "." and the format name, so scan.jpg becomes scan[2].jpg.
+  const std::size_t kept = std::min(FormatName().size() + 1, path.size());
   std::string result = path;
   result.insert(path.size() - kept, "[" + Decimal(frameNumber) + "]");
   return result;
