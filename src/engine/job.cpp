@@ -52,7 +52,9 @@ bool AddInputFile(const std::string& path) {
 
 std::string RelativeSubfolder(const std::string& path, const std::string& base) {
   if (path.empty() || base.empty()) return {};
-  const auto slash = path.find_last_of("/\\");
+  // "/" is the only folder separator here: a backslash is an ordinary character of a file
+  // name, and cutting at it would invent a subfolder that does not exist.
+  const auto slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   std::string folder = path.substr(0, slash + 1);
   if (folder.find(base) == std::string::npos) return {};
