@@ -1,0 +1,25 @@
+#pragma once
+// The page's output bit depth: the depth set for the output format, or the automatic choice
+// from the page's source depth and the depths the format allows.
+
+#include <string_view>
+
+#include "engine/bitmap.h"
+#include "engine/page_context.h"
+
+namespace quarlin::engine {
+
+// The first allowed depth of `formatId` that is at least `sourceDepth`, else the last one;
+// 0 when the format has no catalogue entry.
+int AutoBitDepth(std::string_view formatId, int sourceDepth);
+
+// The picture at the run's depth (or the automatic depth of `page`, stored in
+// page.outputBitDepth); none when that depth cannot be made.
+Bitmap ConvertBitDepth(Bitmap picture, PageContext& page);
+
+// 24-bit RGB from any picture: CMYK pixels are mixed to RGB (FreeImage's own converter reads
+// them as RGB), grey pages of other pixel types are scaled to 8 bits first and floating-point
+// colour is tone-mapped. Releases the picture it replaces.
+Bitmap ConvertToRgb24(Bitmap picture);
+
+}  // namespace quarlin::engine

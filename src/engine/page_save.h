@@ -1,0 +1,26 @@
+#pragma once
+// Writing a finished page: to a temporary file beside the target, renamed over the target
+// only once the save has succeeded, so a failed save leaves no file and an existing file as it
+// was. A target that is the input file itself is never written.
+
+#include <FreeImage.h>
+
+#include <string>
+
+namespace quarlin::engine {
+
+struct SaveRequest {
+  std::string target;       // the output path
+  std::string inputPath;    // never overwritten
+  std::string createBelow;  // an output folder below which missing folders are made; "" none
+  int formatCode = 0;
+  int flags = 0;
+};
+
+// True when the page is in place at `request.target`; otherwise `problem` says why.
+bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& problem);
+
+// True when `a` and `b` name the same existing file (also through links).
+bool IsSameFile(const std::string& a, const std::string& b);
+
+}  // namespace quarlin::engine

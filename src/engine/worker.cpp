@@ -1,0 +1,179 @@
+#include "engine/worker.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/bitmap.h"
+#include "engine/encoding.h"
+#include "engine/identify.h"
+#include "engine/job.h"
+#include "engine/loading.h"
+#include "engine/naming.h"
+#include "engine/overlays.h"
+#include "engine/page_context.h"
+#include "engine/page_messages.h"
+#include "engine/page_save.h"
+#include "engine/transforms.h"
+#include "platform/console.h"
+#include "settings/settings.h"
+#include "settings/text_util.h"
+
+namespace quarlin::engine {
+
+namespace {
+
+using settings::g_settings;
+
+bool DebugRun() { return g_job.commandLine && g_job.debug; }
+
+void DebugLine(const std::string& text) {
+  if (DebugRun()) platform::WriteLine(text);
+}
+
+void ReportPageFailure(int frameNumber, const std::string& reason) {
+  DebugLine("[ERROR] Page " + std::to_string(frameNumber) + ": " +
+            (reason.empty() ? std::string("the page could not be converted") : reason));
+}
+
+// Every page of the file as it is stored, numbered in the output names when all of several
+// pages are written and the mask does not number them itself.
+bool NeedsFrameSuffix(int pageCount) {
+  return g_settings.tiffFrameLoading == 0 && pageCount >= 2 &&
+         settings::FindIgnoreCase(g_settings.filenameMask, "%frame%") == std::string::npos;
+}
+
+// Runs one page from its decoded copy to the save. False when the page was not written.
+bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
+                 std::vector<std::string>& written) {
+  picture = RotatePage(std::move(picture));
+  int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
+  int height = picture ? static_cast<int>(FreeImage_GetHeight(picture.get())) : 0;
+  picture = ResizePage(std::move(picture), width, height);
+  if (picture) {
+    width = static_cast<int>(FreeImage_GetWidth(picture.get()));
+    height = static_cast<int>(FreeImage_GetHeight(picture.get()));
+  }
+  picture = NormalizePage(std::move(picture));
+  picture = FlipPage(std::move(picture));
+  picture = AdjustPageColours(std::move(picture));
+  picture = GreyscalePage(std::move(picture));
+  picture = ThresholdPage(std::move(picture));
+  picture = DitherPage(std::move(picture));
+  picture = DrawFrameBorders(std::move(picture), width, height);
+  page.width = width;
+  page.height = height;
+  picture = DrawWatermark(std::move(picture), width, height, page);
+  picture = ConvertBitDepth(std::move(picture), page);
+
+  page.outputPath = OutputPath(page);
+  if (NeedsFrameSuffix(pageCount))
+    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
+  AttachSourceProfile(picture.get(), input.layout);
+
+  SaveRequest request;
+  request.target = page.outputPath;
+  request.inputPath = page.inputPath;
+  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
+    request.createBelow = g_job.outputFolder;
+  }
+  request.formatCode = g_job.output.formatCode;
+  request.flags = g_job.output.saveFlags;
+  std::string problem;
+  if (!SavePage(picture.get(), request, problem)) {
+    ReportPageFailure(page.frameNumber, problem);
+    return false;
+  }
+  written.push_back(page.outputPath);
+  return true;
+}
+
+// ConvertFile, also naming every file it wrote.
+bool ConvertFileWriting(PageContext& page, std::vector<std::string>& written) {
+  InputHandle input = OpenInput(page.inputPath);
+  const int pageCount = input.pageCount;
+  if (pageCount <= 0) {
+    CloseInput(input);
+    return false;
+  }
+  const PageSpan span = PageRange(pageCount);
+  int reachedSave = 0;
+  int failed = 0;
+  for (int q = span.first; q <= span.last; ++q) {
+    page.frameNumber = q + 1;
+    Bitmap picture = TakePage(input, q);
+    if (!picture) {
+      // A page that cannot be read is a page lost, not an empty one.
+      ++failed;
+      ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
+      continue;
+    }
+    page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
+    if (FreeImage_GetWidth(picture.get()) == 0 || FreeImage_GetHeight(picture.get()) == 0) {
+      continue;
+    }
+    picture = FixOldJpegPage(std::move(picture), input);
+    if (CurrentPageReport().failed) {
+      // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
+      ++failed;
+      ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
+      continue;
+    }
+    ++reachedSave;
+    if (!ConvertPage(std::move(picture), input, pageCount, page, written)) ++failed;
+  }
+  CloseInput(input);
+  return reachedSave > 0 && failed == 0;
+}
+
+}  // namespace
+
+bool ConvertFile(PageContext& page) {
+  std::vector<std::string> written;
+  return ConvertFileWriting(page, written);
+}
+
+int ConversionWorker() {
+  InstallLibraryMessageHandlers();
+  std::int32_t started = 0;
+  std::int32_t converted = 0;
+  std::int64_t lastDuration = 0;
+  for (auto entry = g_job.inputs.begin(); entry != g_job.inputs.end() && g_runStatus.running;
+       ++entry) {
+    PageContext page;
+    page.inputPath = entry->first;
+    page.relativeSubfolder = entry->second.relativeSubfolder;
+    {
+      std::lock_guard guard(g_runStatus.lock);
+      g_runStatus.processedIndex = ++started;
+      g_runStatus.currentMessage = page.inputPath;
+      g_runStatus.lastDurationMs = lastDuration;
+    }
+    DebugLine("Processing: " + page.inputPath);
+    DebugLine("File Format: " + DetectFileType(page.inputPath));
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::string> written;
+    if (!ConvertFileWriting(page, written)) {
+      DebugLine("[ERROR] Unable to convert the file!");
+      lastDuration = 0;
+      continue;
+    }
+    DebugLine("[OK] Saving As: " + page.outputPath);
+    ++converted;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    lastDuration = elapsed >= 1000 ? elapsed : 1000;
+    g_job.randomNumber = DrawRandomNumber();
+    g_job.fileCounter += 1;
+    // Every page written takes the chosen time, not only the last one.
+    for (const std::string& path : written) ApplyFileTimestamp(path, page.inputPath);
+  }
+  {
+    std::lock_guard guard(g_runStatus.lock);
+    g_runStatus.convertedCount = converted;
+  }
+  return 0;
+}
+
+}  // namespace quarlin::engine
