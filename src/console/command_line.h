@@ -1,6 +1,8 @@
 #pragma once
 // The command line: parameter names and values, and what they set for a console run.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,20 @@ extern CommandLineValues g_commandLine;
 void ResetCommandLine();
 
 bool DebugMode();  // debug mode text equals "DEBUG"
+
+// Parameter i of `g_commandLine.parameters`, trimmed: its upper-cased name ("-I", the text of
+// a "--" parameter before its first "="; "" when it does not begin with "-"), and its value
+// (the text after the first "=" of a "--" parameter, else the whole parameter; "" past the
+// end).
+std::string ParameterName(std::size_t i);
+std::string ParameterValue(std::size_t i);
+
+// The usage text, one line per entry, with the program name filled in.
+std::vector<std::string> UsageLines();
+
+// Examines `g_commandLine.parameters` (argv is already split by the shell). Returns the exit
+// status when the command line was the whole run (help, version, an error, a conversion);
+// nullopt when the desktop start continues (no parameters, or no input among them).
+std::optional<int> RunCommandLine();
 
 }  // namespace quarlin::console

@@ -1,0 +1,52 @@
+#pragma once
+// The long options of the command line and of profile files: one table, each row bound to a
+// setting, with the rule that turns the option's text into the stored value.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace quarlin::console {
+
+enum class OptionKind : std::uint8_t { kInteger, kReal, kKeyword, kText, kFlag };
+enum class OptionSource : std::uint8_t { kCommandLine, kProfile };
+enum class OptionResult : std::uint8_t { kApplied, kNotAnOption, kMissingValue };
+
+// A second setting an option sets with a fixed value (the switch that enables the step).
+struct SideEffect {
+  bool present = false;
+  settings::SettingId setting{};
+  std::int8_t value = 0;
+};
+
+struct OptionRow {
+  std::string_view name;         // upper case, with the leading "--"
+  std::string_view profileName;  // the name a profile uses instead, when it differs; else ""
+  OptionKind kind;
+  int selector;  // keyword vocabulary, or -1
+  settings::SettingId target;
+  std::int8_t flagValue;  // what a flag stores
+  SideEffect sideEffect;
+};
+
+std::span<const OptionRow> OptionTable();
+// The row answering to the name (any letter case) in that source, or nullptr.
+const OptionRow* FindOption(std::string_view name, OptionSource source);
+
+// Optional sign, then "$" and hexadecimal digits, "%" and binary digits, or decimal digits,
+// after leading blanks and tabs; reading stops at the first character that does not fit.
+// Computed in 64 bits, wrapping on overflow; no digits give 0.
+std::int64_t ParseOptionInteger(std::string_view text);
+
+// Applies one option: a flag sets its value whatever the text says; on the command line a
+// value that is empty or begins with "--" is missing and changes nothing.
+OptionResult ApplyOption(std::string_view name, std::string_view value, OptionSource source);
+
+// Applies the keys of the file's first [CLI] group in file order. False when the path is empty
+// or the file cannot be read (missing, a folder, not a regular file, no access).
+bool ReadProfile(const std::string& path);
+
+}  // namespace quarlin::console
