@@ -1,0 +1,210 @@
+// Writes the benchmark inputs into a folder:
+//   scan.tif   20 pages, A4 at 300 dpi, RGB 8-bit, LZW with horizontal predictor: a scanned
+//              brochure (paper tone with grain, photo blocks, text lines)
+//   text.tif   50 pages, A4 at 300 dpi, 1-bit, CCITT Group 4: a text document
+//   grey16.tif 1 page, A4 at 300 dpi, 16-bit greyscale, LZW with horizontal predictor
+// The content is made by a fixed generator, so every machine benchmarks the same files.
+// Usage: make_inputs FOLDER
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 2480;  // A4 at 300 dpi
+constexpr int kHeight = 3508;
+constexpr float kDpi = 300.0f;
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffFile = std::unique_ptr<TIFF, TiffCloser>;
+
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed) {}
+  std::uint32_t Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 8;
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+
+ private:
+  std::uint32_t state_;
+};
+
+void PageTags(TIFF* tif, int page, int pages) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, kDpi);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, kDpi);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  if (pages > 1) {
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
+  }
+}
+
+unsigned char Clamp(double v) {
+  return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v));
+}
+
+// Marks of text: where a line of word-shaped glyphs puts ink, for rows of one page.
+class TextLayout {
+ public:
+  TextLayout(std::uint32_t seed, int left, int right, int top, int bottom, int lineHeight)
+      : ink_(static_cast<std::size_t>(kHeight) * kWidth, false) {
+    Noise noise(seed);
+    for (int y = top; y + lineHeight < bottom; y += lineHeight) {
+      if (noise.Below(9) == 0) continue;  // paragraph gap
+      int x = left;
+      const int end = right - noise.Below((right - left) / 5 + 1);
+      while (x < end) {
+        const int letters = 1 + noise.Below(9);
+        for (int l = 0; l < letters && x < end; ++l) {
+          const int w = 14 + noise.Below(10);
+          const int h = 30 + (noise.Below(4) == 0 ? 10 : 0);
+          const int stroke = 4;
+          for (int gy = 0; gy < h; ++gy) {
+            for (int gx = 0; gx < w && x + gx < right; ++gx) {
+              const bool edge = gx < stroke || gx >= w - stroke || gy < stroke ||
+                                (gy >= h / 2 - 2 && gy < h / 2 + 2);
+              if (edge) ink_[static_cast<std::size_t>(y + 40 - h + gy) * kWidth + x + gx] = true;
+            }
+          }
+          x += w + 4;
+        }
+        x += 18;
+      }
+    }
+  }
+  bool Ink(int x, int y) const { return ink_[static_cast<std::size_t>(y) * kWidth + x]; }
+
+ private:
+  std::vector<bool> ink_;
+};
+
+bool WriteScan(const std::string& path) {
+  constexpr int kPages = 20;
+  const TiffFile tif(TIFFOpen(path.c_str(), "w"));
+  if (!tif) return false;
+  std::vector<unsigned char> row(kWidth * 3);
+  for (int page = 0; page < kPages; ++page) {
+    PageTags(tif.get(), page, kPages);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+    const TextLayout text(1000u + static_cast<std::uint32_t>(page), 200, 2280, 1900, 3300, 60);
+    Noise grain(77u + static_cast<std::uint32_t>(page));
+    const double phase = page * 0.7;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        // Paper with a faint grain.
+        const int g = grain.Below(5) - 2;
+        double r = 242 + g, gr = 239 + g, b = 230 + g;
+        if (y >= 200 && y < 1700 && x >= 200 && x < 2280) {
+          // A photo: smooth colour fields with some structure.
+          const double u = (x - 200) / 2080.0, v = (y - 200) / 1500.0;
+          r = 120 + 100 * std::sin(6 * u + phase) * v + 2 * g;
+          gr = 110 + 80 * std::cos(4 * v + u * 3) + 2 * g;
+          b = 90 + 120 * u * (1 - v) + 2 * g;
+        } else if (y >= 1900 && y < 3300 && text.Ink(x, y)) {
+          r = 30 + g, gr = 28 + g, b = 35 + g;
+        }
+        row[x * 3 + 0] = Clamp(r);
+        row[x * 3 + 1] = Clamp(gr);
+        row[x * 3 + 2] = Clamp(b);
+      }
+      if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) != 1) {
+        return false;
+      }
+    }
+    if (TIFFWriteDirectory(tif.get()) != 1) return false;
+  }
+  return true;
+}
+
+bool WriteText(const std::string& path) {
+  constexpr int kPages = 50;
+  const TiffFile tif(TIFFOpen(path.c_str(), "w"));
+  if (!tif) return false;
+  std::vector<unsigned char> row((kWidth + 7) / 8);
+  for (int page = 0; page < kPages; ++page) {
+    PageTags(tif.get(), page, kPages);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, kHeight);
+    const TextLayout text(5000u + static_cast<std::uint32_t>(page), 250, 2230, 250, 3250, 62);
+    for (int y = 0; y < kHeight; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      for (int x = 0; x < kWidth; ++x) {
+        if (text.Ink(x, y)) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      }
+      if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) != 1) {
+        return false;
+      }
+    }
+    if (TIFFWriteDirectory(tif.get()) != 1) return false;
+  }
+  return true;
+}
+
+bool WriteGrey16(const std::string& path) {
+  const TiffFile tif(TIFFOpen(path.c_str(), "w"));
+  if (!tif) return false;
+  PageTags(tif.get(), 0, 1);
+  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<std::uint16_t> row(kWidth);
+  Noise grain(9u);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const double tone = 4000 + 50000.0 * x / kWidth + 6000 * std::sin(y / 300.0);
+      row[x] = static_cast<std::uint16_t>(std::lround(tone) + grain.Below(64));
+    }
+    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) != 1) {
+      return false;
+    }
+  }
+  return TIFFWriteDirectory(tif.get()) == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = std::string(argv[1]) + "/";
+  struct Input {
+    const char* name;
+    bool (*write)(const std::string&);
+  };
+  const Input inputs[] = {
+      {"scan.tif", WriteScan}, {"text.tif", WriteText}, {"grey16.tif", WriteGrey16}};
+  for (const Input& input : inputs) {
+    if (!input.write(folder + input.name)) {
+      std::fprintf(stderr, "make_inputs: writing %s%s failed\n", folder.c_str(), input.name);
+      return 1;
+    }
+  }
+  return 0;
+}
