@@ -19,7 +19,6 @@ class LanguageTest : public ::testing::Test {
     ResetLanguageTable();
     BuildLanguageTable();
   }
-  void TearDown() override { ResetLanguageTable(); }
 };
 
 struct LookupCase {
