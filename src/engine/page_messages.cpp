@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 namespace quarlin::engine {
 
@@ -26,7 +27,16 @@ std::string FormatMessage(const char* module, const char* format, va_list argume
   return text;
 }
 
+// FreeImage's metadata reader asks libtiff about every tag it knows by number, and libtiff
+// answers each one it has no definition for with an "error" from this module; the pixels are
+// not affected.
+constexpr std::string_view kTagLookupModule = "TIFFFieldWithTag";
+
 void TiffError(const char* module, const char* format, va_list arguments) {
+  if (module != nullptr && kTagLookupModule == module) {
+    ++t_report.warnings;
+    return;
+  }
   FailPage(FormatMessage(module, format, arguments));
 }
 

@@ -1,0 +1,274 @@
+#include "tiff_fixtures.h"
+
+#include <cstring>
+
+namespace quarlin::test {
+
+namespace {
+
+struct TiffWriter {
+  TIFF* tiff;
+  ~TiffWriter() {
+    if (tiff != nullptr) TIFFClose(tiff);
+  }
+};
+
+// Packs samples (one per entry, `bits` wide) into rows, most significant bits first.
+std::vector<std::uint8_t> Pack(const std::vector<unsigned>& samples, std::uint32_t perRow,
+                               int bits) {
+  std::vector<std::uint8_t> out;
+  const std::size_t rows = samples.size() / perRow;
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (bits == 16) {
+      for (std::uint32_t i = 0; i < perRow; ++i) {
+        const auto value = static_cast<std::uint16_t>(samples[row * perRow + i]);
+        std::uint8_t bytes[2];
+        std::memcpy(bytes, &value, 2);  // native order, as libtiff writes it
+        out.push_back(bytes[0]);
+        out.push_back(bytes[1]);
+      }
+      continue;
+    }
+    unsigned accumulator = 0;
+    int filled = 0;
+    for (std::uint32_t i = 0; i < perRow; ++i) {
+      accumulator = (accumulator << bits) | (samples[row * perRow + i] & ((1U << bits) - 1));
+      filled += bits;
+      if (filled == 8) {
+        out.push_back(static_cast<std::uint8_t>(accumulator));
+        accumulator = 0;
+        filled = 0;
+      }
+    }
+    if (filled > 0) out.push_back(static_cast<std::uint8_t>(accumulator << (8 - filled)));
+  }
+  return out;
+}
+
+}  // namespace
+
+FixturePage GreyPage(std::uint32_t width, std::uint32_t height, int bits,
+                     const std::function<unsigned(unsigned, unsigned)>& value) {
+  FixturePage page;
+  page.width = width;
+  page.height = height;
+  page.bitsPerSample = static_cast<std::uint16_t>(bits);
+  std::vector<unsigned> samples;
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < width; ++x) samples.push_back(value(x, y));
+  page.pixels = Pack(samples, width, bits);
+  return page;
+}
+
+FixturePage RgbPage(std::uint32_t width, std::uint32_t height, int bits,
+                    const std::function<unsigned(unsigned, unsigned, unsigned)>& channel) {
+  FixturePage page;
+  page.width = width;
+  page.height = height;
+  page.bitsPerSample = static_cast<std::uint16_t>(bits);
+  page.samplesPerPixel = 3;
+  page.photometric = PHOTOMETRIC_RGB;
+  std::vector<unsigned> samples;
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < width; ++x)
+      for (unsigned c = 0; c < 3; ++c) samples.push_back(channel(x, y, c));
+  page.pixels = Pack(samples, width * 3, bits);
+  return page;
+}
+
+FixturePage PalettePage(std::uint32_t width, std::uint32_t height, int bits,
+                        const std::vector<std::uint32_t>& rgbColours,
+                        const std::function<unsigned(unsigned, unsigned)>& index) {
+  FixturePage page = GreyPage(width, height, bits, index);
+  page.photometric = PHOTOMETRIC_PALETTE;
+  const std::size_t entries = std::size_t{1} << bits;
+  page.colourMap.assign(entries * 3, 0);
+  for (std::size_t i = 0; i < rgbColours.size() && i < entries; ++i) {
+    page.colourMap[i] = static_cast<std::uint16_t>(((rgbColours[i] >> 16) & 0xFF) * 257);
+    page.colourMap[entries + i] = static_cast<std::uint16_t>(((rgbColours[i] >> 8) & 0xFF) * 257);
+    page.colourMap[2 * entries + i] = static_cast<std::uint16_t>((rgbColours[i] & 0xFF) * 257);
+  }
+  return page;
+}
+
+FixturePage CmykPage(std::uint32_t width, std::uint32_t height, std::uint8_t c, std::uint8_t m,
+                     std::uint8_t y, std::uint8_t k) {
+  FixturePage page;
+  page.width = width;
+  page.height = height;
+  page.samplesPerPixel = 4;
+  page.photometric = PHOTOMETRIC_SEPARATED;
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    page.pixels.insert(page.pixels.end(), {c, m, y, k});
+  return page;
+}
+
+FixturePage FloatGreyPage(std::uint32_t width, std::uint32_t height,
+                          const std::function<float(unsigned, unsigned)>& value) {
+  FixturePage page;
+  page.width = width;
+  page.height = height;
+  page.bitsPerSample = 32;
+  page.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const float v = value(x, y);
+      std::uint8_t bytes[4];
+      std::memcpy(bytes, &v, 4);
+      page.pixels.insert(page.pixels.end(), bytes, bytes + 4);
+    }
+  }
+  return page;
+}
+
+bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
+  TiffWriter writer{TIFFOpen(path.c_str(), "w")};
+  if (writer.tiff == nullptr) return false;
+  TIFF* tiff = writer.tiff;
+  for (const FixturePage& page : pages) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1U);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 72.0F);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 72.0F);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (pages.size() > 1) TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    if (page.extraSample != 0xFFFF) {
+      std::uint16_t types[1] = {page.extraSample};
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, types);
+    }
+    if (!page.colourMap.empty()) {
+      const std::size_t entries = page.colourMap.size() / 3;
+      std::vector<std::uint16_t> map = page.colourMap;
+      TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries,
+                   map.data() + 2 * entries);
+    }
+    if (!page.iccProfile.empty()) {
+      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()),
+                   page.iccProfile.data());
+    }
+    const std::size_t rowBytes = page.pixels.size() / page.height;
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+      std::memcpy(row.data(), page.pixels.data() + y * rowBytes, rowBytes);
+      if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1) return false;
+    }
+    if (TIFFWriteDirectory(tiff) != 1) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> FakeIccProfile(const char* space) {
+  std::vector<std::uint8_t> profile(128, 0);
+  profile[3] = 128;  // size, big-endian
+  std::memcpy(profile.data() + 12, "mntr", 4);
+  std::memcpy(profile.data() + 16, space, 4);
+  std::memcpy(profile.data() + 20, "XYZ ", 4);
+  std::memcpy(profile.data() + 36, "acsp", 4);
+  return profile;
+}
+
+engine::Bitmap LoadPicture(const std::string& path) {
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) return {};
+  return engine::Bitmap(FreeImage_Load(format, path.c_str(), 0));
+}
+
+Pixel PixelAt(FIBITMAP* picture, unsigned x, unsigned y) {
+  const unsigned row = FreeImage_GetHeight(picture) - 1 - y;
+  RGBQUAD colour{};
+  if (FreeImage_GetBPP(picture) <= 8) {
+    BYTE index = 0;
+    FreeImage_GetPixelIndex(picture, x, row, &index);
+    const RGBQUAD* palette = FreeImage_GetPalette(picture);
+    colour = palette[index];
+  } else {
+    FreeImage_GetPixelColor(picture, x, row, &colour);
+  }
+  return {colour.rgbRed, colour.rgbGreen, colour.rgbBlue};
+}
+
+engine::Bitmap MakeRgbPicture(unsigned width, unsigned height,
+                              const std::function<std::uint32_t(unsigned, unsigned)>& colour) {
+  engine::Bitmap picture(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24));
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint32_t c = colour(x, y);
+      RGBQUAD q{};
+      q.rgbRed = static_cast<BYTE>(c >> 16);
+      q.rgbGreen = static_cast<BYTE>(c >> 8);
+      q.rgbBlue = static_cast<BYTE>(c);
+      FreeImage_SetPixelColor(picture.get(), x, height - 1 - y, &q);
+    }
+  }
+  return picture;
+}
+
+engine::Bitmap MakeGreyPicture(unsigned width, unsigned height,
+                               const std::function<unsigned(unsigned, unsigned)>& value) {
+  engine::Bitmap picture(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8));
+  RGBQUAD* palette = FreeImage_GetPalette(picture.get());
+  for (unsigned i = 0; i < 256; ++i) {
+    palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+  }
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      BYTE v = static_cast<BYTE>(value(x, y));
+      FreeImage_SetPixelIndex(picture.get(), x, height - 1 - y, &v);
+    }
+  }
+  return picture;
+}
+
+}  // namespace quarlin::test
+
+namespace quarlin::test {
+
+std::string GreyTiffWithDirectoryFirst(std::uint32_t width, std::uint32_t height,
+                                       std::uint8_t value) {
+  std::string bytes = "II*";
+  bytes.push_back('\0');
+  auto put16 = [&](std::uint32_t v) {
+    bytes.push_back(static_cast<char>(v & 0xFF));
+    bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put32(8);
+  constexpr std::uint32_t kEntries = 9;
+  const std::uint32_t dataOffset = 8 + 2 + kEntries * 12 + 4;
+  put16(kEntries);
+  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t v) {
+    put16(tag);
+    put16(type);
+    put32(1);
+    if (type == 3) {
+      put16(v);
+      put16(0);
+    } else {
+      put32(v);
+    }
+  };
+  entry(256, 4, width);
+  entry(257, 4, height);
+  entry(258, 3, 8);
+  entry(259, 3, 1);
+  entry(262, 3, 1);
+  entry(273, 4, dataOffset);
+  entry(277, 3, 1);
+  entry(278, 4, height);
+  entry(279, 4, width * height);
+  put32(0);
+  bytes.append(std::size_t{width} * height, static_cast<char>(value));
+  return bytes;
+}
+
+}  // namespace quarlin::test
