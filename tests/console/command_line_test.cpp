@@ -1,0 +1,279 @@
+#include "console/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/identity.h"
+#include "settings/settings.h"
+#include "support/test_support.h"
+
+namespace quarlin::console {
+namespace {
+
+using test::Lines;
+using test::RunQuarlin;
+using test::TempDir;
+using test::WriteFile;
+using Args = std::vector<std::string>;
+
+const std::vector<std::string> kUsage = {
+    " ",
+    "Usage: quarlin -i <filename> [options]",
+    " ",
+    "  quarlin -i example.tiff",
+    "  quarlin -i c:\\tmp\\example.tiff",
+    "  quarlin -i c:\\tmp\\example.tiff -o d:\\converted",
+    "  quarlin -i c:\\tmp\\example.tiff -o d:\\converted --jpg-quality=95",
+    " ",
+    "Options:",
+    " ",
+    "  -h, -?, --help            Display this help and exit",
+    "  -i FILE, --input=FILE     Set input file",
+    "  -o PATH, --output=PATH    Set output folder",
+    "  -c STR, --conversion=STR  Set output extension, STR = (jpg | bmp | ...)",
+    " ",
+    "Advanced options:",
+    " ",
+    "  --width=NUM               Set output image width",
+    "  --height=NUM              Set output image height",
+    "  --filename-mask=STR       Define output filename format",
+    "  --flip-horizontal         Flip output image horizontally",
+    "  --flip-vertical           Flip output image vertically",
+    "  --brightness=NUM          Set output image brightness, NUM = -100..100",
+    "  --contrast=NUM            Set output image contrast, NUM = -100..100",
+    "  --gamma=NUM               Set output image gamma, NUM = 0.01..9.99",
+    "  --invert                  Invert output image",
+    "  --greyscale               Greyscale output image",
+    "  --profile=FILE            Set configuration file with required settings",
+    "    ...                     Refer documentation for all available options",
+    " ",
+    "Other options:",
+    " ",
+    "  -q, --quiet               Don't print status messages to stdout",
+    "  -d, --debug               Print debug information to stdout",
+    "  -p, --pause               Pause at exit",
+    "  -v, --version             Display version information and exit",
+};
+
+std::string Banner() {
+  return settings::VersionedTitle() + " - " + std::string(settings::SiteAddress());
+}
+
+TEST(CommandLineBinaryTest, HelpPrintsTheUsageTextLineByLine) {
+  for (const Args& args : {Args{"-h"}, Args{"-?"}, Args{"--help"}, Args{"--HELP"},
+                           Args{"-H", "-i", "a.tif"}, Args{"-h", "-v"}}) {
+    const auto result = RunQuarlin(args);
+    EXPECT_EQ(result.exitStatus, 0) << args[0];
+    EXPECT_EQ(Lines(result.output), kUsage) << args[0];
+    EXPECT_EQ(result.output.find('\r'), std::string::npos);
+  }
+}
+
+TEST(CommandLineBinaryTest, VersionIsTheOnlyLine) {
+  for (const Args& args : {Args{"-v"}, Args{"-V"}, Args{"--version"}, Args{"-v", "-h"}}) {
+    const auto result = RunQuarlin(args);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "3.2\n") << args[0];
+  }
+}
+
+TEST(CommandLineBinaryTest, HelpAndVersionCountOnlyAsFirstParameter) {
+  TempDir dir;
+  for (const Args& args : {Args{"-i", "missing.tif", "-h"}, Args{"-i", "missing.tif", "-v"}}) {
+    const auto result = RunQuarlin(args, dir.path().string());
+    const auto lines = Lines(result.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), Banner());
+    EXPECT_EQ(lines.back(), "Error: Invalid input file");
+    EXPECT_EQ(result.output.find("Usage:"), std::string::npos);
+    EXPECT_EQ(result.exitStatus, 1);
+  }
+}
+
+TEST(CommandLineBinaryTest, ParameterErrorsEndWithOneErrorLine) {
+  TempDir dir;
+  const std::string folder = dir.path().string();
+  WriteFile(dir / "profile.ini", "[CLI]\n--JPG-QUALITY = 90\n");
+  struct ErrorCase {
+    Args args;
+    std::string line;
+  };
+  const std::string missing = "Error: Incorrect number of parameters";
+  const std::string profile = "Error: Invalid profile file";
+  const ErrorCase cases[] = {
+      {{"-i"}, missing},
+      {{"--input="}, missing},
+      {{"--input"}, missing},
+      {{"--INPUT=-a.tif"}, missing},
+      {{"-i", "-v"}, missing},
+      {{"-i", "a.tif", "-o", "-q"}, missing},
+      {{"-i", "a.tif", "-o"}, missing},
+      {{"-i", "a.tif", "-c"}, missing},
+      {{"-i", "a.tif", "--conversion="}, missing},
+      {{"-i", "a.tif", "--jpg-quality"}, missing},
+      {{"-i", "a.tif", "--jpg-quality="}, missing},
+      {{"-i", "a.tif", "--wm-text=--hello"}, missing},
+      {{"-i", "a.tif", "--width", "800"}, missing},
+      {{"--profile"}, missing},
+      {{"--profile="}, missing},
+      {{"--profile=--profile.ini"}, missing},
+      {{"-q", "-i"}, missing},  // quiet does not hide errors
+      {{"-i", "a.tif", "--profile=missing.ini"}, profile},
+      {{"--profile=" + folder}, profile},
+      {{"--profile=/dev/zero"}, profile},
+      // The first error stops the examination: the second one is never reached.
+      {{"--profile=missing.ini", "-i"}, profile},
+  };
+  for (const ErrorCase& c : cases) {
+    const auto result = RunQuarlin(c.args, folder);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(result.output, c.line + "\n") << shown;
+    EXPECT_EQ(result.exitStatus, 1) << shown;
+  }
+}
+
+TEST(CommandLineBinaryTest, ProfileIsAppliedWhereItStands) {
+  TempDir dir;
+  WriteFile(dir / "p.ini", "[CLI]\n--JPG-QUALITY = 0\n");
+  // The profile's invalid quality is overridden by the option after it; the run then fails
+  // only on the missing input.
+  auto result = RunQuarlin({"-q", "--profile=p.ini", "--jpg-quality=90", "-i", "missing.tif"},
+                           dir.path().string());
+  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+  // Quotes around the profile path are removed.
+  result = RunQuarlin({"-q", "--profile=\"p.ini\"", "-i", "missing.tif"}, dir.path().string());
+  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+}
+
+TEST(CommandLineBinaryTest, PauseAfterAnErrorDoesNotPromptOrHang) {
+  const auto result = RunQuarlin({"-p", "-i"});
+  EXPECT_EQ(result.output, "Error: Incorrect number of parameters\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST(CommandLineBinaryTest, PauseAfterARunPromptsLast) {
+  TempDir dir;
+  const auto result = RunQuarlin({"-i", "missing.tif", "-p"}, dir.path().string());
+  const auto lines = Lines(result.output);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), Banner());
+  EXPECT_EQ(lines[lines.size() - 2], "Error: Invalid input file");
+  EXPECT_EQ(lines.back(), "Press any key to exit.");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST(CommandLineBinaryTest, QuietSuppressesTheBannerButNotTheError) {
+  TempDir dir;
+  const auto result = RunQuarlin({"--QUIET", "-i", "missing.tif"}, dir.path().string());
+  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST(CommandLineBinaryTest, InputValueKeepsItsCaseAndLosesEnclosingQuotes) {
+  TempDir dir;
+  const std::string folder = dir.path().string();
+  for (const auto& [args, input] : {std::pair{Args{"-d", "--INPUT=Some File.TIF"}, "Some File.TIF"},
+                                    std::pair{Args{"-d", "--input=Some File.TIF"}, "Some File.TIF"},
+                                    std::pair{Args{"-d", "-I", "\"x y.tif\""}, "x y.tif"},
+                                    std::pair{Args{"--debug", "-i", "a\"b.tif"}, "a\"b.tif"}}) {
+    const auto result = RunQuarlin(args, folder);
+    const auto lines = Lines(result.output);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("Input: ") + input), lines.end())
+        << result.output;
+  }
+}
+
+TEST(CommandLineBinaryTest, UnknownNamesAndBareWordsAreIgnored) {
+  TempDir dir;
+  const auto result = RunQuarlin(
+      {"-q", "word", "-x", "--nonsense=1", "--fr-solid-opacity=9", "-U2", "-i", "missing.tif"},
+      dir.path().string());
+  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+}
+
+// In-process: what RunCommandLine leaves behind when it hands over to the desktop start.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetCommandLine();
+    settings::ResetSettings(true);
+  }
+  std::optional<int> Run(const Args& args) {
+    ResetCommandLine();
+    g_commandLine.parameters = args;
+    return RunCommandLine();
+  }
+};
+
+TEST_F(CommandLineTest, NamesAndValuesOfParameters) {
+  struct Case {
+    std::string parameter;
+    std::string name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"-i", "-I", "-i"},
+      {"  -o\t", "-O", "-o"},
+      {"--input=a.tif", "--INPUT", "a.tif"},
+      {"--Jpg-Quality=95", "--JPG-QUALITY", "95"},
+      {"--a=b=c", "--A", "b=c"},
+      {"--input", "--INPUT", "--input"},
+      {"--=x", "--", "x"},
+      {"--input= a", "--INPUT", " a"},
+      {"word", "", "word"},
+      {"a=b", "", "a=b"},
+      {"-", "-", "-"},
+      {"-x=1", "-X=1", "-x=1"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    g_commandLine.parameters = {c.parameter};
+    EXPECT_EQ(ParameterName(0), c.name) << c.parameter;
+    EXPECT_EQ(ParameterValue(0), c.value) << c.parameter;
+  }
+  EXPECT_EQ(ParameterName(1), "");
+  EXPECT_EQ(ParameterValue(1), "");
+}
+
+TEST_F(CommandLineTest, WithoutInputTheDesktopStartContinues) {
+  EXPECT_FALSE(Run({}).has_value());
+  EXPECT_FALSE(Run({"-o", "/tmp"}).has_value());
+  EXPECT_EQ(g_commandLine.outputFolder, "/tmp");
+  EXPECT_FALSE(Run({"word", "-q", "-d", "-c", "png"}).has_value());
+  EXPECT_TRUE(g_commandLine.quiet);
+  EXPECT_TRUE(DebugMode());
+  EXPECT_EQ(g_commandLine.outputFormat, "png");
+  EXPECT_FALSE(g_commandLine.inputGiven);
+}
+
+TEST_F(CommandLineTest, OptionsApplyInOrderAroundTheProfile) {
+  TempDir dir;
+  WriteFile(dir / "p.ini", "[CLI]\n--JPG-QUALITY = 80\n--WIDTH = 300\n");
+  EXPECT_FALSE(
+      Run({"--jpg-quality=10", "--width=5", "--profile=" + (dir / "p.ini"), "--jpg-quality=$5F"})
+          .has_value());
+  EXPECT_EQ(settings::g_settings.jpgQuality, 95);
+  EXPECT_EQ(settings::g_settings.imageWidth, 300);
+  EXPECT_EQ(settings::g_settings.doImageResize, 1);
+  // A console run starts from the console defaults each time.
+  EXPECT_FALSE(Run({"-q"}).has_value());
+  EXPECT_EQ(settings::g_settings.jpgQuality, 95);
+  EXPECT_EQ(settings::g_settings.imageWidth, 0);
+  EXPECT_EQ(settings::g_settings.keepAspectRatio, 0);
+}
+
+TEST_F(CommandLineTest, UsageLinesNameTheProgram) {
+  g_commandLine.programName = "other";
+  const auto lines = UsageLines();
+  ASSERT_EQ(lines.size(), kUsage.size());
+  EXPECT_EQ(lines[1], "Usage: other -i <filename> [options]");
+  EXPECT_EQ(lines[6], "  other -i c:\\tmp\\example.tiff -o d:\\converted --jpg-quality=95");
+}
+
+}  // namespace
+}  // namespace quarlin::console
