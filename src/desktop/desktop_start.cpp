@@ -1,0 +1,113 @@
+#include "desktop/desktop_start.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "desktop/main_window.h"
+#include "desktop/update_check.h"
+#include "platform/instance_lock.h"
+#include "resources/language.h"
+#include "resources/themes.h"
+#include "settings/config_file.h"
+#include "settings/identity.h"
+#include "settings/settings.h"
+
+namespace quarlin::desktop {
+
+namespace {
+
+bool EnvironmentNames(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// QApplication keeps references to argc and argv for its whole life.
+int g_argc = 0;
+std::unique_ptr<QApplication> g_application;
+
+settings::ScreenSize PrimaryScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  const QSize size = screen->size();
+  return {size.width(), size.height()};
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  return EnvironmentNames("DISPLAY") || EnvironmentNames("WAYLAND_DISPLAY") ||
+         EnvironmentNames("QT_QPA_PLATFORM");
+}
+
+bool CheckDisplay() {
+  if (DisplayAvailable()) return true;
+  std::fputs(
+      "quarlin: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+      "start it from a desktop session, or convert on the console with -i FILE\n",
+      stderr);
+  return false;
+}
+
+void EnsureApplication(int argc, char** argv) {
+  if (QCoreApplication::instance() != nullptr) return;
+  g_argc = argc;
+  g_application = std::make_unique<QApplication>(g_argc, argv);
+}
+
+MainWindow* StartDesktopWindow() {
+  settings::LoadConfiguration(PrimaryScreenSize());
+  resources::BuildLanguageTable();
+  resources::LoadBuiltInImages();
+  resources::ListInstalledThemes();
+  resources::LoadThemeImages(true, true, true);
+  MainWindow* window = BuildMainWindow();
+  window->show();
+  window->PostLayoutStep();
+  return window;
+}
+
+void StoreWindowPlacement(const MainWindow& window) {
+  auto& s = settings::g_settings;
+  if (window.isMinimized()) return;
+  if (window.isMaximized()) {
+    s.isMaximized = 1;
+    return;
+  }
+  s.isMaximized = 0;
+  s.windowWidth = window.width();
+  s.windowHeight = window.height();
+  s.windowX = window.x();
+  s.windowY = window.y();
+}
+
+void ShutdownDesktop(MainWindow* window) {
+  if (window != nullptr) StoreWindowPlacement(*window);
+  if (settings::g_settings.outFoldersHistory == 0) settings::g_settings.recentOutFolders.clear();
+  settings::SaveConfiguration();
+  delete window;
+}
+
+int DesktopStart(int argc, char** argv) {
+  if (!CheckDisplay()) return 1;
+  // One window per version: a second start leaves the running one alone. Without a safe
+  // place for the lock the window still opens; refusing to start would help nobody.
+  if (platform::AcquireInstanceLock(settings::VersionedTitle()) ==
+      platform::InstanceLockResult::kHeldElsewhere) {
+    return 0;
+  }
+  EnsureApplication(argc, argv);
+  MainWindow* window = StartDesktopWindow();
+  // Once the window is on the screen, so the question has something to stand in front of.
+  QTimer::singleShot(0, window, [window] { RunScheduledUpdateCheck(window); });
+  QApplication::exec();
+  ShutdownDesktop(window);
+  platform::ReleaseInstanceLock();
+  return 0;
+}
+
+}  // namespace quarlin::desktop

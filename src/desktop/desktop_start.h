@@ -1,0 +1,30 @@
+#pragma once
+// The desktop program: start sequence, event loop and shutdown.
+
+namespace quarlin::desktop {
+
+class MainWindow;
+
+// True when a window system can be reached: DISPLAY or WAYLAND_DISPLAY names one, or
+// QT_QPA_PLATFORM chooses a platform plug-in (offscreen, vnc, ...).
+bool DisplayAvailable();
+// Without a display says so in one line on standard error and returns false.
+bool CheckDisplay();
+// The application object; created on the first call with the process's arguments.
+void EnsureApplication(int argc, char** argv);
+
+// Configuration, language table, pictures and theme, then the main window built, New and
+// shown. The window is owned by the caller (ShutdownDesktop deletes it).
+MainWindow* StartDesktopWindow();
+// Stores the window placement and the recent folders as the history setting wants them,
+// writes the configuration file and deletes the window.
+void ShutdownDesktop(MainWindow* window);
+// Reads the window's placement into `Window` / `IsMaximized`, `Width`, `Height`, `X`, `Y`:
+// a maximised window keeps the loaded size and place, a minimised one keeps everything.
+void StoreWindowPlacement(const MainWindow& window);
+
+// The whole desktop program: a second desktop start of the same version ends at once with 0;
+// without a display the status is 1. Returns the exit status.
+int DesktopStart(int argc, char** argv);
+
+}  // namespace quarlin::desktop

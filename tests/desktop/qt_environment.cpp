@@ -1,0 +1,51 @@
+#include "desktop/qt_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/job.h"
+#include "resources/language.h"
+#include "resources/themes.h"
+#include "settings/formats.h"
+#include "settings/settings.h"
+
+namespace quarlin::test {
+
+namespace {
+
+int g_argc = 1;
+char g_programName[] = "desktop_tests";
+char* g_argv[] = {g_programName, nullptr};
+std::unique_ptr<QApplication> g_application;
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Window tests never need a real display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_application = std::make_unique<QApplication>(g_argc, g_argv);
+  }
+  void TearDown() override { g_application.reset(); }
+};
+
+[[maybe_unused]] const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+QApplication& Application() { return *g_application; }
+
+void ResetDesktopState() {
+  settings::ResetSettings(false, {1280, 1024});
+  settings::formats::BuildFormatCatalogues();
+  engine::ResetJob();
+  resources::BuildLanguageTable();
+  resources::ResetThemes();
+  resources::LoadBuiltInImages();
+}
+
+}  // namespace quarlin::test
