@@ -22,7 +22,10 @@ QDialog* CreateCustomConverterWindow(QWidget* parent);
 // The uninstall page, for the "-U" switch: a window with a ticked check box and Next. Next
 // opens the uninstall page on the maker's site when the box is ticked; Next or closing the
 // window ends the page. Creates the QApplication when the process has none yet. Returns the
-// exit status (0); the caller ends the process with it.
+// exit status: 0, or 1 when there is no display to show the page on (said on stderr). The
+// caller ends the process with it.
+// The program start reaches it through the console's hook table: main registers it as
+// `console::DesktopHooks::uninstallPage` (src/console/desktop_hook.h) before ProgramStart.
 int RunUninstallPage();
 // The page built but not run (tests). Object name "uninstallPage"; the check box is
 // "uninstallCheck", the button "nextButton".

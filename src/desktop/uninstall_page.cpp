@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "desktop/desktop_start.h"
 #include "desktop/dialog_frame.h"
 #include "desktop/dialogs.h"
 #include "desktop/shell_open.h"
@@ -38,12 +39,11 @@ QDialog* CreateUninstallPage() {
 
 int RunUninstallPage() {
   // The console start has no application object yet; the page needs one for its window.
-  std::unique_ptr<QApplication> ownApplication;
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
+  if (QCoreApplication::instance() == nullptr) {
+    if (!CheckDisplay()) return 1;
     static char name[] = "quarlin";
     static char* argv[] = {name, nullptr};
-    ownApplication = std::make_unique<QApplication>(argc, argv);
+    EnsureApplication(1, argv);
   }
   const std::unique_ptr<QDialog> page(CreateUninstallPage());
   page->exec();  // Next and the close request both end the page
