@@ -1,6 +1,6 @@
 // The built-in English texts of every window, menu, message and console status line.
 
-#include <array>
+#include <span>
 
 #include "resources/language_table.h"
 
@@ -9,7 +9,9 @@ namespace quarlin::resources {
 namespace {
 
 // clang-format off
-constexpr std::array kEnglishPairs = {
+// A plain array: deducing std::array's size from ~290 elements exceeds clang's default
+// bracket depth.
+constexpr LanguagePair kEnglishPairs[] = {
   LanguagePair{"_GROUP_", "Menu"},
   LanguagePair{"File", "File"},
   LanguagePair{"New", "New"},
