@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "desktop/main_window.h"
 #include "desktop/update_check.h"
@@ -28,7 +27,8 @@ bool EnvironmentNames(const char* name) {
 
 // QApplication keeps references to argc and argv for its whole life.
 int g_argc = 0;
-std::unique_ptr<QApplication> g_application;
+// Not a static owner: destroyed after main returns, QApplication crashes.
+QApplication* g_application = nullptr;
 
 settings::ScreenSize PrimaryScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -55,8 +55,19 @@ bool CheckDisplay() {
 
 void EnsureApplication(int argc, char** argv) {
   if (QCoreApplication::instance() != nullptr) return;
+  static char programName[] = "quarlin";
+  static char* defaultArguments[] = {programName, nullptr};
+  if (argc <= 0 || argv == nullptr) {
+    argc = 1;
+    argv = defaultArguments;
+  }
   g_argc = argc;
-  g_application = std::make_unique<QApplication>(g_argc, argv);
+  g_application = new QApplication(g_argc, argv);
+}
+
+void ReleaseApplication() {
+  delete g_application;
+  g_application = nullptr;
 }
 
 MainWindow* StartDesktopWindow() {
@@ -106,6 +117,7 @@ int DesktopStart(int argc, char** argv) {
   QTimer::singleShot(0, window, [window] { RunScheduledUpdateCheck(window); });
   QApplication::exec();
   ShutdownDesktop(window);
+  ReleaseApplication();
   platform::ReleaseInstanceLock();
   return 0;
 }

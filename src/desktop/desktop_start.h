@@ -10,8 +10,12 @@ class MainWindow;
 bool DisplayAvailable();
 // Without a display says so in one line on standard error and returns false.
 bool CheckDisplay();
-// The application object; created on the first call with the process's arguments.
-void EnsureApplication(int argc, char** argv);
+// The application object; created on the first call, with the process's arguments when
+// they are given. An entry that created it calls ReleaseApplication before it returns: Qt
+// cannot tear the object down once the process has begun to end.
+void EnsureApplication(int argc = 0, char** argv = nullptr);
+// Deletes the application object EnsureApplication created; one made elsewhere stays.
+void ReleaseApplication();
 
 // Configuration, language table, pictures and theme, then the main window built, New and
 // shown. The window is owned by the caller (ShutdownDesktop deletes it).

@@ -91,9 +91,9 @@ QImage ThumbnailOf(const QImage& shot) {
                      Qt::FastTransformation);
 }
 
-int RunScreenshotMode(int argc, char** argv, const std::string& folderArgument) {
-  if (!CheckDisplay()) return 1;
-  EnsureApplication(argc, argv);
+namespace {
+
+int TakeScreenshots(const std::string& folderArgument) {
   resources::BuildLanguageTable();
   resources::LoadBuiltInImages();
   resources::ListInstalledThemes();
@@ -142,6 +142,16 @@ int RunScreenshotMode(int argc, char** argv, const std::string& folderArgument) 
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int RunScreenshotMode(const std::string& folder) {
+  if (!CheckDisplay()) return 1;
+  EnsureApplication();
+  const int status = TakeScreenshots(folder);
+  ReleaseApplication();
+  return status;
 }
 
 }  // namespace quarlin::desktop

@@ -10,7 +10,7 @@ namespace quarlin::desktop {
 
 // `folder` empty means the program folder. Does nothing when the folder does not exist.
 // Returns the exit status: 0, or 1 without a display.
-int RunScreenshotMode(int argc, char** argv, const std::string& folder);
+int RunScreenshotMode(const std::string& folder);
 
 // The picture of the frame with the site address drawn on it, and its small copy.
 QImage StampSiteAddress(QImage shot);
