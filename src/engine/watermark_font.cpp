@@ -106,3 +106,11 @@ void ReleaseWatermarkFont() { g_watermarkFont.reset(); }
 bool WatermarkFontLoaded() { return g_watermarkFont != nullptr; }
 
 }  // namespace quarlin::engine
+
+#if defined(__SANITIZE_ADDRESS__)
+// Debian 12's fontconfig loses a few bytes while it parses its configuration files; only
+// FcFini would give them back, and other users of fontconfig in the process (Pango, Qt) may
+// still need it then. fontconfig is built without frame pointers, so the report's stack ends
+// inside it and only the library's name can identify these blocks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
