@@ -1,0 +1,445 @@
+// Converts every file of the outside corpus with the default settings and compares each page
+// with ImageMagick's decode of the same page, made here and now.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "engine/page_context.h"
+#include "engine/worker.h"
+#include "engine_test_setup.h"
+#include "support/test_support.h"
+#include "tiff_fixtures.h"
+
+extern char** environ;
+
+namespace quarlin::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pages this program converts differently from ImageMagick on purpose.
+// clang-format off
+const std::map<std::string, std::string> kKeptDifferences = {
+  {"valid/itiff__cmyk-3c-32b-float.tiff",
+   "floating-point CMYK: FreeImage's reader asserts on it, so the page is refused"},
+};
+// Pages that do not yet come out as ImageMagick decodes them. They are open defects, kept
+// here so that the rest of the corpus guards against regressions; each must still end cleanly.
+const std::map<std::string, std::string> kNotYetMatching = {
+  {"valid/itiff__12bit.cropped.rgb.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__hpredict-1c-12b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_caspian.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_dscf0013.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__libtiffpic_flower-minisblack-06.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-minisblack-10.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-minisblack-12.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-minisblack-14.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-minisblack-24.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-palette-16.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-02.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-04.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-10.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-12.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-14.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-24.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-contig-32.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-planar-04.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-planar-10.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-planar-12.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-planar-14.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-planar-24.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_flower-rgb-planar-32.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__libtiffpic_strike.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__minisblack-1c-3b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__minisblack-1c-5b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__minisblack-1c-7b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__miniswhite-1c-12b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__miniswhite-1c-3b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__miniswhite-1c-6b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__predictor-3-rgb-f32.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__random-fp16-pred2.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__random-fp16-pred3.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__random-fp16.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__seq-1c-10b-6d739fa2.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-10b-miniswhite-6d739fa2.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-12b-47c39b31.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-14b-miniswhite-e883657f.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-24b-miniswhite-072a9dc9.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-3b-ef237c07.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-3b-miniswhite-ef237c07.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-4b-miniswhite-fb92dcae.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__seq-1c-6b-miniswhite-79cafbb6.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-7b-9c61ba70.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-1c-i32-99fddec2.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__seq-3c-10b-contig-d08d5dc0.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-10b-planar-c82e8ab6.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-12b-contig-e6f40b4a.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-12b-planar-e29e8e25.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-14b-planar-4dde706b.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-24b-contig-27b9f8ce.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-64f-9fff098a.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-7b-contig-2e4f43c5.tiff",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/itiff__seq-3c-i8-d7550ce4.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__seq-4c-16b-cmyk-c6e52592.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__seq-4c-16b-rgba-5181991f.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__seq-4c-8b-rgba-50969cda.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__single-black-fp16.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/itiff__tiled-cmyk-i8.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/libtiff__32bpp-None.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/libtiff__minisblack-2c-8b-alpha.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/libtiff__ojpeg_chewey_subsamp21_multi_strip.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/libtiff__test_float64_predictor2_be_lzw.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/libtiff__testfax3_bug54_1dnoEOL.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/pil__12bit.cropped.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/pil__16_bit_binary_pgm.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__gray24_hopper2I.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__gray24_hopper2IR.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__gray24_hopper4I.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__gray24_hopper4IR.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__hopper.Lab.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__hopper_unknown_pixel_mode.tif",
+   "sample layout neither FreeImage nor libtiff RGBA decodes: the page is reported failed"},
+  {"valid/pil__lab.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__no_rows_per_strip.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__tiff_strip_cmyk_16l_jpeg.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/pil__tiff_strip_planar_16bit_RGBa.tiff",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+  {"valid/vips__ojpeg-strip.tif",
+   "decoded unlike ImageMagick (colour model, alpha or tone mapping); not yet explained"},
+};
+// clang-format on
+
+struct ManifestRow {
+  std::string file;  // relative to the corpus folder
+  std::string category;
+  int pages = 0;
+  std::map<std::string, std::string> fields;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream stream(line);
+  std::string field;
+  while (std::getline(stream, field, '\t')) out.push_back(field);
+  return out;
+}
+
+std::vector<ManifestRow> ReadManifest(const std::string& corpus) {
+  std::ifstream in(corpus + "/MANIFEST.tsv");
+  std::string line;
+  std::vector<std::string> header;
+  std::vector<ManifestRow> rows;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = SplitTabs(line);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    ManifestRow row;
+    for (std::size_t i = 0; i < cells.size() && i < header.size(); ++i)
+      row.fields[header[i]] = cells[i];
+    row.file = row.fields["file"];
+    row.category = row.fields["category"];
+    row.pages = std::atoi(row.fields["pages"].c_str());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The value of a per-page manifest field for page `index`: one value for all pages, or a
+// ";"-separated list in page order.
+std::string PageField(const ManifestRow& row, const std::string& name, int index) {
+  const std::string value = row.fields.at(name);
+  if (value.find(';') == std::string::npos) return value;
+  std::stringstream stream(value);
+  std::string part;
+  for (int i = 0; std::getline(stream, part, ';'); ++i) {
+    if (i == index) return part;
+  }
+  return {};
+}
+
+// Runs ImageMagick on one page, without a shell; false when it cannot decode it.
+// Rescaled pages are stretched to their own range before ImageMagick quantizes them to 8 bits.
+bool ImageMagickPage(const std::string& input, int index, bool stretch, const std::string& png) {
+  const std::string source = input + "[" + std::to_string(index) + "]";
+  const std::string target = "PNG24:" + png;
+  std::vector<std::string> args = {"convert", source, "-alpha", "off"};
+  if (stretch) args.push_back("-auto-level");
+  args.push_back(target);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "convert", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  // A decoder that never ends must not hold up the test: it is given two minutes.
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited > 1200) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(png);
+}
+
+struct Comparison {
+  bool sameSize = false;
+  double psnr = 0.0;
+  double correlation = 0.0;
+};
+
+Comparison Compare(FIBITMAP* ours, FIBITMAP* theirs) {
+  Comparison result;
+  const unsigned width = FreeImage_GetWidth(ours), height = FreeImage_GetHeight(ours);
+  if (width != FreeImage_GetWidth(theirs) || height != FreeImage_GetHeight(theirs)) return result;
+  result.sameSize = true;
+  const Bitmap a(FreeImage_ConvertTo24Bits(ours));
+  const Bitmap b(FreeImage_ConvertTo24Bits(theirs));
+  double squared = 0.0, sa = 0.0, sb = 0.0, saa = 0.0, sbb = 0.0, sab = 0.0;
+  const double count = static_cast<double>(width) * height;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* pa = FreeImage_GetScanLine(a.get(), static_cast<int>(y));
+    const BYTE* pb = FreeImage_GetScanLine(b.get(), static_cast<int>(y));
+    for (unsigned x = 0; x < width * 3; x += 3) {
+      double la = 0.0, lb = 0.0;
+      for (unsigned c = 0; c < 3; ++c) {
+        const double d = static_cast<double>(pa[x + c]) - pb[x + c];
+        squared += d * d;
+        la += pa[x + c];
+        lb += pb[x + c];
+      }
+      sa += la;
+      sb += lb;
+      saa += la * la;
+      sbb += lb * lb;
+      sab += la * lb;
+    }
+  }
+  const double mse = squared / (count * 3);
+  result.psnr = mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+  // Pearson's correlation does not change when either picture is stretched to its own range.
+  const double va = saa - sa * sa / count, vb = sbb - sb * sb / count;
+  if (va <= 1e-9 && vb <= 1e-9) {
+    result.correlation = 1.0;
+  } else if (va > 1e-9 && vb > 1e-9) {
+    result.correlation = (sab - sa * sb / count) / std::sqrt(va * vb);
+  }
+  return result;
+}
+
+// Pages whose samples are deeper than 8 bits are rescaled or tone-mapped by both programs,
+// each its own way: they are compared by correlation, the rest by PSNR.
+bool IsRescaled(const ManifestRow& row, int index) {
+  const std::string bits = PageField(row, "bits_per_sample", index);
+  const std::string format = PageField(row, "sample_format", index);
+  return std::atoi(bits.c_str()) > 8 || format.find("IEEE") != std::string::npos || format == "3";
+}
+
+// The "%filename%" token keeps the input's own letter case.
+std::string OutputStem(const std::string& file) { return fs::path(file).stem().string(); }
+
+class CorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corpus_ = QUARLIN_CORPUS_DIR;
+    if (!fs::exists(corpus_ + "/MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus_;
+    test::PrepareJpegRun(out_.path().string());
+    // Every page is named by its number, so each output can be found again.
+    settings::g_settings.filenameMask = "%filename%-p%frame%.%ext%";
+    rows_ = ReadManifest(corpus_);
+  }
+
+  // Runs `task` over the rows of one category on several threads.
+  template <typename Task>
+  void ForEachRow(const std::string& category, Task task) {
+    std::vector<const ManifestRow*> selected;
+    for (const ManifestRow& row : rows_) {
+      if (row.category == category) selected.push_back(&row);
+    }
+    ASSERT_FALSE(selected.empty());
+    std::atomic<std::size_t> next{0};
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2U, 8U);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+      pool.emplace_back([&] {
+        for (std::size_t i = next++; i < selected.size(); i = next++) task(*selected[i]);
+      });
+    }
+    for (std::thread& thread : pool) thread.join();
+  }
+
+  void Fail(const std::string& text) {
+    std::lock_guard guard(lock_);
+    failures_.push_back(text);
+  }
+
+  std::string corpus_;
+  test::TempDir out_;
+  test::TempDir decoded_;
+  std::vector<ManifestRow> rows_;
+  std::mutex lock_;
+  std::vector<std::string> failures_;
+};
+
+TEST_F(CorpusTest, ValidFilesMatchImageMagick) {
+  std::atomic<int> comparedPages{0};
+  ForEachRow("valid", [&](const ManifestRow& row) {
+    const std::string input = corpus_ + "/" + row.file;
+    PageContext page;
+    page.inputPath = input;
+    const bool converted = ConvertFile(page);
+    const auto kept = kKeptDifferences.find(row.file);
+    for (int i = 0; i < std::max(1, row.pages); ++i) {
+      const std::string ours =
+          out_ / (OutputStem(row.file) + "-p" + std::to_string(i + 1) + ".jpg");
+      const std::string png = decoded_ / (OutputStem(row.file) + "-" + std::to_string(i) + ".png");
+      const bool theirsDecoded = ImageMagickPage(input, i, IsRescaled(row, i), png);
+      const bool oursWritten = fs::exists(ours);
+      if (kept != kKeptDifferences.end() || kNotYetMatching.count(row.file) != 0) continue;
+      if (!theirsDecoded) continue;  // only has to end cleanly
+      if (!oursWritten) {
+        Fail(row.file + " page " + std::to_string(i + 1) + ": no JPEG written" +
+             (converted ? "" : " (file not converted)"));
+        continue;
+      }
+      const Bitmap a = test::LoadPicture(ours);
+      const Bitmap b = test::LoadPicture(png);
+      if (!a || !b) {
+        Fail(row.file + " page " + std::to_string(i + 1) + ": cannot read the pictures back");
+        continue;
+      }
+      const Comparison c = Compare(a.get(), b.get());
+      ++comparedPages;
+      std::ostringstream what;
+      what << row.file << " page " << i + 1 << ": ";
+      if (!c.sameSize) {
+        what << "size " << FreeImage_GetWidth(a.get()) << "x" << FreeImage_GetHeight(a.get())
+             << " against " << FreeImage_GetWidth(b.get()) << "x" << FreeImage_GetHeight(b.get());
+        Fail(what.str());
+      } else if (IsRescaled(row, i) ? c.correlation < 0.9 : c.psnr < 30.0) {
+        what << "PSNR " << c.psnr << " dB, correlation " << c.correlation;
+        Fail(what.str());
+      }
+    }
+  });
+  std::ostringstream all;
+  for (const std::string& f : failures_) all << f << "\n";
+  EXPECT_TRUE(failures_.empty()) << failures_.size() << " pages differ:\n" << all.str();
+  EXPECT_GT(comparedPages.load(), 0);
+}
+
+TEST_F(CorpusTest, MalformedFilesEndCleanly) {
+  std::atomic<int> ended{0};
+  ForEachRow("malformed", [&](const ManifestRow& row) {
+    PageContext page;
+    page.inputPath = corpus_ + "/" + row.file;
+    (void)ConvertFile(page);  // converted or not: it only has to come back
+    ++ended;
+  });
+  EXPECT_GT(ended.load(), 0);
+  // Nothing half-written is left behind.
+  for (const auto& entry : fs::directory_iterator(out_.path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::engine
