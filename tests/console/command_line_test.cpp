@@ -1,8 +1,10 @@
 #include "console/command_line.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +94,35 @@ TEST(CommandLineBinaryTest, HelpAndVersionCountOnlyAsFirstParameter) {
     EXPECT_EQ(result.output.find("Usage:"), std::string::npos);
     EXPECT_EQ(result.exitStatus, 1);
   }
+}
+
+// A small 24-bit TIFF for runs that should convert.
+void WriteTiff(const std::string& path) {
+  FIBITMAP* bitmap = FreeImage_Allocate(8, 8, 24);
+  ASSERT_NE(bitmap, nullptr);
+  RGBQUAD colour{40, 80, 160, 0};
+  for (unsigned y = 0; y < 8; ++y) {
+    for (unsigned x = 0; x < 8; ++x) FreeImage_SetPixelColor(bitmap, x, y, &colour);
+  }
+  const BOOL saved = FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_NONE);
+  FreeImage_Unload(bitmap);
+  ASSERT_TRUE(saved);
+}
+
+TEST(CommandLineBinaryTest, HelpAfterTheInputIsIgnoredAndTheFileConverts) {
+  TempDir dir;
+  WriteTiff(dir / "a.tif");
+  const auto result = RunQuarlin({"-i", "a.tif", "-h"}, dir.path().string());
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(result.output.find("Usage:"), std::string::npos);
+  EXPECT_EQ(Lines(result.output).front(), Banner());
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.jpg")) << result.output;
+
+  // Help first: the usage text, nothing converted.
+  std::filesystem::remove(dir / "a.jpg");
+  const auto help = RunQuarlin({"-h", "-i", "a.tif"}, dir.path().string());
+  EXPECT_EQ(Lines(help.output), kUsage);
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.jpg"));
 }
 
 TEST(CommandLineBinaryTest, ParameterErrorsEndWithOneErrorLine) {
