@@ -21,6 +21,7 @@ constexpr SideEffect Also(S setting, std::int8_t value) { return {true, setting,
 // clang-format off
 constexpr OptionRow kOptions[] = {
   // name                      profile name           kind       vocabulary             target                      flag side effect
+  // Input
   {"--DDS-LOAD-AS",            "",                    kKeyword,  kw::kDdsLoad,          S::ddsLoadAs,               0,  kNoSide},
   {"--GIF-FRAME-LOADING",      "",                    kKeyword,  kw::kFrameLoading,     S::gifFrameLoading,         0,  kNoSide},
   {"--ICO-FRAME-LOADING",      "",                    kKeyword,  kw::kFrameLoading,     S::icoFrameLoading,         0,  kNoSide},
@@ -31,6 +32,7 @@ constexpr OptionRow kOptions[] = {
   {"--RAW-HEIGHT",             "",                    kInteger,  -1,                    S::rawImageHeight,          0,  kNoSide},
   {"--RAW-TONE-MAPPING",       "",                    kKeyword,  kw::kToneMapping,      S::rawToneMapping,          0,  kNoSide},
   {"--TIFF-FRAME-LOADING",     "",                    kKeyword,  kw::kFrameLoading,     S::tiffFrameLoading,        0,  kNoSide},
+  // Output
   {"--BMP-BPP",                "",                    kInteger,  -1,                    S::bmpBpp,                  0,  kNoSide},
   {"--BMP-COMPRESSION",        "",                    kKeyword,  kw::kCompression,      S::bmpCompression,          0,  kNoSide},
   {"--BMP-COLOR-TABLE",        "",                    kKeyword,  kw::kColorTable,       S::bmpColorTable,           0,  kNoSide},
@@ -66,6 +68,7 @@ constexpr OptionRow kOptions[] = {
   {"--WEBP-BPP",               "",                    kInteger,  -1,                    S::webpBpp,                 0,  kNoSide},
   {"--WEBP-QUALITY",           "",                    kInteger,  -1,                    S::webpQuality,             0,  kNoSide},
   {"--XPM-BPP",                "",                    kInteger,  -1,                    S::xpmBpp,                  0,  kNoSide},
+  // Transform
   {"--ROTATION-TYPE",          "",                    kKeyword,  kw::kRotationType,     S::imageRotationType,       0,  kNoSide},
   {"--ROTATION",               "",                    kInteger,  -1,                    S::imageRotation,           0,  Also(S::doImageRotation, 1)},
   {"--ROTATION-BACK-COLOR",    "",                    kText,     -1,                    S::imageRotationBackColor,  0,  kNoSide},
@@ -78,6 +81,7 @@ constexpr OptionRow kOptions[] = {
   {"--RESIZE-ALGORITHM",       "",                    kKeyword,  kw::kResizeAlgorithm,  S::imageResizeAlgorithm,    0,  kNoSide},
   {"--FLIP-HORIZONTAL",        "",                    kFlag,     -1,                    S::doImageFlipHorizontal,   1,  kNoSide},
   {"--FLIP-VERTICAL",          "",                    kFlag,     -1,                    S::doImageFlipVertical,     1,  kNoSide},
+  // Adjustment
   {"--BRIGHTNESS",             "",                    kInteger,  -1,                    S::imageBrightness,         0,  Also(S::doImageColorCorrection, 1)},
   {"--CONTRAST",               "",                    kInteger,  -1,                    S::imageContrast,           0,  Also(S::doImageColorCorrection, 1)},
   {"--GAMMA",                  "",                    kReal,     -1,                    S::imageGamma,              0,  Also(S::doImageColorCorrection, 1)},
@@ -85,6 +89,7 @@ constexpr OptionRow kOptions[] = {
   {"--GREYSCALE",              "",                    kFlag,     -1,                    S::doImageGreyscale,        1,  kNoSide},
   {"--THRESHOLD",              "",                    kInteger,  -1,                    S::imageThreshold,          0,  Also(S::doImageThreshold, 1)},
   {"--DITHER",                 "",                    kKeyword,  kw::kDither,           S::imageDitherAlgorithm,    0,  Also(S::doImageDither, 1)},
+  // Frame
   {"--FR-SOLID-LEFT",          "",                    kInteger,  -1,                    S::solidLeft,               0,  Also(S::doFrame, 1)},
   {"--FR-SOLID-RIGHT",         "",                    kInteger,  -1,                    S::solidRight,              0,  Also(S::doFrame, 1)},
   {"--FR-SOLID-TOP",           "",                    kInteger,  -1,                    S::solidTop,                0,  Also(S::doFrame, 1)},
@@ -94,6 +99,7 @@ constexpr OptionRow kOptions[] = {
   {"--FR-SOLID-TOP-COLOR",     "",                    kText,     -1,                    S::solidTopColor,           0,  kNoSide},
   {"--FR-SOLID-BOTTOM-COLOR",  "",                    kText,     -1,                    S::solidBottomColor,        0,  kNoSide},
   {"--FR-SOLID-OPACITY",       "--WM-SOLID-OPACITY",  kInteger,  -1,                    S::solidOpacity,            0,  kNoSide},
+  // Watermark
   {"--WM-TEXT",                "",                    kText,     -1,                    S::text,                    0,  Also(S::doWatermark, 1)},
   {"--WM-FONT",                "",                    kText,     -1,                    S::font,                    0,  kNoSide},
   {"--WM-FONT-SIZE",           "",                    kInteger,  -1,                    S::fontSize,                0,  kNoSide},
@@ -122,6 +128,7 @@ constexpr OptionRow kOptions[] = {
   {"--WM-IMAGE-Y-OFFSET",      "",                    kInteger,  -1,                    S::imageYOffset,            0,  kNoSide},
   {"--WM-IMAGE-ROTATION",      "",                    kInteger,  -1,                    S::watermarkImageRotation,  0,  kNoSide},
   {"--WM-IMAGE-SIZE",          "",                    kKeyword,  kw::kSizeMode,         S::imageSize,               0,  kNoSide},
+  // Advanced
   {"--FILENAME-MASK",          "",                    kText,     -1,                    S::filenameMask,            0,  kNoSide},
   {"--FILE-TIMESTAMP",         "",                    kKeyword,  kw::kTimestamp,        S::fileTimestamp,           0,  kNoSide},
   {"--FILE-TIMESTAMP-CUSTOM",  "",                    kInteger,  -1,                    S::customTimestamp,         0,  kNoSide},
