@@ -15,7 +15,9 @@ namespace {
 
 thread_local PageReport t_report;
 
-std::string FormatMessage(const char* module, const char* format, va_list arguments) {
+__attribute__((format(printf, 2, 0))) std::string FormatMessage(const char* module,
+                                                                const char* format,
+                                                                va_list arguments) {
   std::array<char, 512> buffer{};
   std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
   std::string text;
@@ -32,7 +34,8 @@ std::string FormatMessage(const char* module, const char* format, va_list argume
 // not affected.
 constexpr std::string_view kTagLookupModule = "TIFFFieldWithTag";
 
-void TiffError(const char* module, const char* format, va_list arguments) {
+__attribute__((format(printf, 2, 0))) void TiffError(const char* module, const char* format,
+                                                     va_list arguments) {
   if (module != nullptr && kTagLookupModule == module) {
     ++t_report.warnings;
     return;

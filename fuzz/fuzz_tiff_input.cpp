@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes through the TIFF input path: open, page selection, every page taken,
+// repaired, normalised and brought to the JPEG depths.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/encoding.h"
+#include "engine/job.h"
+#include "engine/loading.h"
+#include "engine/page_context.h"
+#include "settings/formats.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::string TemporaryCopy(const std::uint8_t* data, std::size_t size) {
+  char name[] = "/tmp/quarlin-fuzz-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::write(fd, data + done, size - done);
+    if (wrote <= 0) std::abort();
+    done += static_cast<std::size_t>(wrote);
+  }
+  ::close(fd);
+  return name;
+}
+
+void Prepare() {
+  using namespace quarlin;
+  settings::ResetSettings(true);
+  engine::ResetJob();
+  engine::ResetLoadLimits();
+  // Pages the fuzzer declares are kept small, so it explores layouts rather than memory.
+  engine::g_loadLimits.maxDecodedPageBytes = std::uint64_t{64} << 20;
+  engine::g_job.output.formatName = "jpg";
+  engine::g_job.output.formatCode = FIF_JPEG;
+  engine::g_job.output.automaticDepth = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quarlin::engine;
+  static const bool prepared = (Prepare(), true);
+  (void)prepared;
+  const std::string path = TemporaryCopy(data, size);
+  InputHandle input = OpenInput(path);
+  if (input.pageCount > 0) {
+    const PageSpan span = PageRange(input.pageCount);
+    // A few pages at most, so one input cannot take the whole run.
+    const int last = std::min(span.last, span.first + 3);
+    for (int q = span.first; q <= last; ++q) {
+      Bitmap picture = TakePage(input, q);
+      if (!picture) continue;
+      PageContext page;
+      page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
+      picture = FixOldJpegPage(std::move(picture), input);
+      picture = NormalizePage(std::move(picture));
+      picture = ConvertBitDepth(std::move(picture), page);
+      AttachSourceProfile(picture.get(), input.layout);
+    }
+  }
+  CloseInput(input);
+  ::unlink(path.c_str());
+  return 0;
+}
