@@ -18,9 +18,7 @@ using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 inline Bitmap AdoptBitmap(FIBITMAP* dib) noexcept { return Bitmap(dib); }
 
 struct MultiBitmapCloser {
-  void operator()(FIMULTIBITMAP* handle) const noexcept {
-    FreeImage_CloseMultiBitmap(handle, 0);
-  }
+  void operator()(FIMULTIBITMAP* handle) const noexcept { FreeImage_CloseMultiBitmap(handle, 0); }
 };
 using MultiBitmap = std::unique_ptr<FIMULTIBITMAP, MultiBitmapCloser>;
 

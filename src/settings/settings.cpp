@@ -44,9 +44,7 @@ std::string_view GroupName(Group group) { return kGroupNames[static_cast<std::si
 
 std::span<const SettingDescriptor> SettingTable() { return kTable; }
 
-const SettingDescriptor& Descriptor(SettingId id) {
-  return kTable[static_cast<std::size_t>(id)];
-}
+const SettingDescriptor& Descriptor(SettingId id) { return kTable[static_cast<std::size_t>(id)]; }
 
 const SettingDescriptor* FindSetting(std::string_view group, std::string_view key) {
   for (const auto& d : kTable) {
@@ -108,10 +106,14 @@ int HexPair(std::string_view pair) {
   int value = 0;
   for (char c : pair) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      break;
     value = value * 16 + digit;
   }
   return value;

@@ -62,18 +62,52 @@ constexpr Storage StorageOf(ValueType type) {
 }
 
 namespace detail {
-template <ValueType T> struct StorageType;
-template <> struct StorageType<ValueType::Switch> { using type = std::int8_t; };
-template <> struct StorageType<ValueType::Code8> { using type = std::int8_t; };
-template <> struct StorageType<ValueType::Byte> { using type = std::int8_t; };
-template <> struct StorageType<ValueType::Code32> { using type = std::int32_t; };
-template <> struct StorageType<ValueType::Integer> { using type = std::int32_t; };
-template <> struct StorageType<ValueType::DateTime> { using type = std::int32_t; };
-template <> struct StorageType<ValueType::Real> { using type = float; };
-template <> struct StorageType<ValueType::Text> { using type = std::string; };
-template <> struct StorageType<ValueType::Colour> { using type = std::string; };
-template <> struct StorageType<ValueType::ColourList> { using type = std::string; };
-template <> struct StorageType<ValueType::FontList> { using type = std::string; };
+template <ValueType T>
+struct StorageType;
+template <>
+struct StorageType<ValueType::Switch> {
+  using type = std::int8_t;
+};
+template <>
+struct StorageType<ValueType::Code8> {
+  using type = std::int8_t;
+};
+template <>
+struct StorageType<ValueType::Byte> {
+  using type = std::int8_t;
+};
+template <>
+struct StorageType<ValueType::Code32> {
+  using type = std::int32_t;
+};
+template <>
+struct StorageType<ValueType::Integer> {
+  using type = std::int32_t;
+};
+template <>
+struct StorageType<ValueType::DateTime> {
+  using type = std::int32_t;
+};
+template <>
+struct StorageType<ValueType::Real> {
+  using type = float;
+};
+template <>
+struct StorageType<ValueType::Text> {
+  using type = std::string;
+};
+template <>
+struct StorageType<ValueType::Colour> {
+  using type = std::string;
+};
+template <>
+struct StorageType<ValueType::ColourList> {
+  using type = std::string;
+};
+template <>
+struct StorageType<ValueType::FontList> {
+  using type = std::string;
+};
 }  // namespace detail
 
 // The record: one field per row of the table, in table order.

@@ -27,9 +27,9 @@ std::string ToLowerAscii(std::string_view text) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
 }
 
 std::size_t FindIgnoreCase(std::string_view haystack, std::string_view needle, std::size_t from) {
@@ -58,7 +58,9 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view needle,
 }
 
 std::string_view Trim(std::string_view text, bool lineBreaks) {
-  auto strip = [lineBreaks](char c) { return IsBlank(c) || (lineBreaks && (c == '\r' || c == '\n')); };
+  auto strip = [lineBreaks](char c) {
+    return IsBlank(c) || (lineBreaks && (c == '\r' || c == '\n'));
+  };
   while (!text.empty() && strip(text.front())) text.remove_prefix(1);
   while (!text.empty() && strip(text.back())) text.remove_suffix(1);
   return text;
@@ -79,8 +81,10 @@ std::int64_t ParseLeadingInteger(std::string_view text) {
 
 float ParseLeadingReal(std::string_view text) {
   text = Trim(text);
-  if (EqualsIgnoreCase(text.substr(0, 9), "+Infinity")) return std::numeric_limits<float>::infinity();
-  if (EqualsIgnoreCase(text.substr(0, 9), "-Infinity")) return -std::numeric_limits<float>::infinity();
+  if (EqualsIgnoreCase(text.substr(0, 9), "+Infinity"))
+    return std::numeric_limits<float>::infinity();
+  if (EqualsIgnoreCase(text.substr(0, 9), "-Infinity"))
+    return -std::numeric_limits<float>::infinity();
   if (EqualsIgnoreCase(text.substr(0, 3), "NaN")) return std::numeric_limits<float>::quiet_NaN();
   std::size_t start = 0;
   bool negative = false;

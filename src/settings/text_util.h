@@ -12,7 +12,8 @@ std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Position of `needle` in `haystack` compared without regard to ASCII letter case, or npos.
-std::size_t FindIgnoreCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+std::size_t FindIgnoreCase(std::string_view haystack, std::string_view needle,
+                           std::size_t from = 0);
 // Replaces every occurrence of `needle` (any letter case) by `replacement`.
 std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view needle,
                                  std::string_view replacement);

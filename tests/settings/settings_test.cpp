@@ -32,10 +32,18 @@ TEST_F(SettingsTest, ConsoleAndDesktopDefaultsDifferOnlyInKeepAspectRatio) {
   for (const auto& d : SettingTable()) {
     if (d.id == SettingId::keepAspectRatio || d.type == ValueType::DateTime) continue;
     switch (StorageOf(d.type)) {
-      case Storage::Int8: EXPECT_EQ(Int8Field(console, d), Int8Field(g_settings, d)) << d.key; break;
-      case Storage::Int32: EXPECT_EQ(Int32Field(console, d), Int32Field(g_settings, d)) << d.key; break;
-      case Storage::Float: EXPECT_EQ(FloatField(console, d), FloatField(g_settings, d)) << d.key; break;
-      case Storage::String: EXPECT_EQ(StringField(console, d), StringField(g_settings, d)) << d.key; break;
+      case Storage::Int8:
+        EXPECT_EQ(Int8Field(console, d), Int8Field(g_settings, d)) << d.key;
+        break;
+      case Storage::Int32:
+        EXPECT_EQ(Int32Field(console, d), Int32Field(g_settings, d)) << d.key;
+        break;
+      case Storage::Float:
+        EXPECT_EQ(FloatField(console, d), FloatField(g_settings, d)) << d.key;
+        break;
+      case Storage::String:
+        EXPECT_EQ(StringField(console, d), StringField(g_settings, d)) << d.key;
+        break;
     }
   }
 }
