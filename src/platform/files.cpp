@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "quarlin_build_config.h"
+
 namespace quarlin::platform {
 
 std::int64_t FileSize(const std::string& path) {
@@ -23,6 +25,12 @@ std::string ProgramFolder() {
   std::string exe(buffer, static_cast<std::size_t>(n));
   const auto slash = exe.rfind('/');
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+std::string InstalledDataFolder() {
+  const std::string besideProgram = ProgramFolder() + "../share/pexmoor/";
+  if (IsExistingFolder(besideProgram)) return besideProgram;
+  return std::string(QUARLIN_INSTALL_DATADIR) + "/";
 }
 
 }  // namespace quarlin::platform

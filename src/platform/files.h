@@ -15,5 +15,8 @@ std::int64_t FileSize(const std::string& path);
 bool IsExistingFolder(const std::string& path);
 // The folder of /proc/self/exe with a trailing "/".
 std::string ProgramFolder();
+// Where the installed data lives (themes, manual), with a trailing "/": <prefix>/share/pexmoor
+// found relative to the program, so an installed tree can be moved; else the configured prefix.
+std::string InstalledDataFolder();
 
 }  // namespace quarlin::platform

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "quarlin_build_config.h"
 #include "resources/builtin_images.h"
 #include "resources/theme_archive.h"
 #include "settings/settings.h"
@@ -174,7 +173,7 @@ std::string ThemesFolder() {
   if (!g_themesFolderOverride.empty()) return g_themesFolderOverride;
   const std::string besideProgram = platform::ProgramFolder() + "gfx";
   if (platform::IsExistingFolder(besideProgram)) return besideProgram + "/";
-  return std::string(QUARLIN_INSTALL_DATADIR) + "/gfx/";
+  return platform::InstalledDataFolder() + "gfx/";
 }
 
 void SetThemesFolder(const std::string& folder) {
