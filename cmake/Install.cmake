@@ -1,0 +1,31 @@
+# Install layout and the Debian package.
+include(GNUInstallDirs)
+
+install(TARGETS quarlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES dist/quarlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES dist/quarlin.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME quarlin)
+install(FILES dist/example.venmora.Quarlin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES dist/example.venmora.Quarlin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES dist/icons/${size}x${size}/example.venmora.Quarlin.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES doc/manual.html DESTINATION ${CMAKE_INSTALL_DATADIR}/pexmoor RENAME pexmoor.html)
+
+# The manual beside the built program, where F1 finds it in a build tree.
+configure_file(doc/manual.html ${CMAKE_BINARY_DIR}/src/pexmoor.html COPYONLY)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarlin)
+set(CPACK_PACKAGE_VENDOR Venmora)
+set(CPACK_PACKAGE_CONTACT "${QUARLIN_SUPPORT_MAIL}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert the pages of TIFF scans into JPEG files")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# dpkg-shlibdeps derives Depends from the libraries the binary links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, xdg-utils")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
