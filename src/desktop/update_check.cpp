@@ -70,6 +70,27 @@ bool Present(QWidget* parent, UpdateBox kind) {
                               resources::LanguageText("Msg", look.textKey)});
 }
 
+// The exchange blocks the windows for up to its time limit: show that the program is busy.
+class BusyCursor {
+ public:
+  BusyCursor() : shown_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (shown_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyCursor() {
+    if (shown_) QApplication::restoreOverrideCursor();
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  bool shown_;
+};
+
+int FetchServerVersion() {
+  const BusyCursor busy;
+  return ServerVersionNumber(FetchVersionText(VersionFileUrl(), settings::VersionedTitle()));
+}
+
 }  // namespace
 
 int UpdateIntervalDays(int updateRange) {
@@ -94,8 +115,7 @@ int ServerVersionNumber(const std::string& fetched) {
 }
 
 void CheckForUpdatesNow(QWidget* parent) {
-  const int version =
-      ServerVersionNumber(FetchVersionText(VersionFileUrl(), settings::VersionedTitle()));
+  const int version = FetchServerVersion();
   if (version == 0) {
     Present(parent, UpdateBox::ConnectionProblem);
   } else if (version > settings::kVersionNumber) {

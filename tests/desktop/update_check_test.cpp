@@ -31,6 +31,12 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kOkHead = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
 
+// The bytes of a literal, zero bytes included.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 // Short limits so that the slow cases finish quickly; the server delays are well past them.
 constexpr FetchLimits kShortLimits{400, 1500};
 
@@ -127,9 +133,8 @@ TEST_F(UpdateCheckTest, ReadsTheFirstThreeCharactersOfTheTrimmedBody) {
       {"four digits", kOkHead + "3210", "321"},
       {"text body", kOkHead + "<html>", "<ht"},
       {"zero byte ends the text",
-       kOkHead + std::string("3\0"
-                             "21",
-                             4),
+       kOkHead + Bytes("3\0"
+                       "21"),
        "3"},
       {"Latin-1 bytes",
        kOkHead + "\xe9"
@@ -137,7 +142,7 @@ TEST_F(UpdateCheckTest, ReadsTheFirstThreeCharactersOfTheTrimmedBody) {
        "\xc3\xa9"
        "12"},
       {"no blank line", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n321", ""},
-      {"not HTTP at all", std::string("\x89\x00\xff\x10garbage\r\n\r\n321", 20), ""},
+      {"not HTTP at all", Bytes("\x89\x00\xff\x10garbage\r\n\r\n321"), ""},
       {"error status", "HTTP/1.0 404 Not Found\r\n\r\n999", ""},
       {"redirect not followed", "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/\r\n\r\n", ""},
   };
@@ -286,7 +291,7 @@ TEST_F(UpdateCheckTest, OnDemandCheckTellsTheResult) {
       {"not a number", kOkHead + "<html>", UpdateBox::ConnectionProblem},
       {"zeros", kOkHead + "000", UpdateBox::ConnectionProblem},
       {"no blank line", "HTTP/1.0 200 OK\r\n321", UpdateBox::ConnectionProblem},
-      {"garbage", std::string("\x00\x01\x02\xff\xfe", 5), UpdateBox::ConnectionProblem},
+      {"garbage", Bytes("\x00\x01\x02\xff\xfe"), UpdateBox::ConnectionProblem},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
