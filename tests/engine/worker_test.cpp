@@ -1,0 +1,129 @@
+#include "engine/worker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/page_context.h"
+#include "engine_test_setup.h"
+#include "support/test_support.h"
+#include "tiff_fixtures.h"
+
+namespace quarlin::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_.path() / "out");
+    test::PrepareJpegRun((dir_.path() / "out").string());
+  }
+  std::string Input(const std::string& name, int pages) {
+    std::vector<test::FixturePage> list;
+    for (int i = 0; i < pages; ++i) {
+      list.push_back(
+          test::GreyPage(4 + i, 3, 8, [i](unsigned, unsigned) { return 40U * (i + 1); }));
+    }
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(test::WriteTiff(path, list));
+    return path;
+  }
+  std::vector<std::string> OutputNames() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path() / "out")) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(WorkerTest, EveryPageOfAMultiPageFileIsWrittenWithItsNumber) {
+  PageContext page;
+  page.inputPath = Input("four.tif", 4);
+  ASSERT_TRUE(ConvertFile(page));
+  EXPECT_EQ(OutputNames().size(), 4U);
+  EXPECT_EQ(page.frameNumber, 4);
+  const Bitmap last = test::LoadPicture(page.outputPath);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(FreeImage_GetWidth(last.get()), 7U);
+  EXPECT_NEAR(test::PixelAt(last.get(), 0, 0).red, 160, 2);
+}
+
+TEST_F(WorkerTest, OnePageOnlyGivesANameWithoutNumber) {
+  settings::g_settings.tiffFrameLoading = 1;
+  PageContext page;
+  page.inputPath = Input("four.tif", 4);
+  ASSERT_TRUE(ConvertFile(page));
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"four.jpg"});
+}
+
+TEST_F(WorkerTest, AFileWithAnUnreadablePageIsNotConverted) {
+  // Page 2 is 2-bit CMYK-free but declares a size beyond the decoding limit.
+  std::vector<test::FixturePage> pages = {
+      test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 1; }),
+      test::GreyPage(300, 300, 8, [](unsigned, unsigned) { return 2; }),
+      test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 3; })};
+  const std::string path = dir_ / "mixed.tif";
+  ASSERT_TRUE(test::WriteTiff(path, pages));
+  g_loadLimits.maxDecodedPageBytes = 100 * 100 * 4;
+  PageContext page;
+  page.inputPath = path;
+  EXPECT_FALSE(ConvertFile(page));
+  // The readable pages are still written.
+  EXPECT_EQ(OutputNames().size(), 2U);
+}
+
+TEST_F(WorkerTest, AFailedSaveLeavesNoFileAndTheOldOneUntouched) {
+  const std::string input = Input("page.tif", 1);
+  const std::string target = (dir_.path() / "out" / "page.jpg").string();
+  test::WriteFile(target, "old contents");
+  g_job.output.bitDepth = 7;  // not a depth any picture can be made at: the save fails
+  g_job.output.automaticDepth = false;
+  PageContext page;
+  page.inputPath = input;
+  EXPECT_FALSE(ConvertFile(page));
+  EXPECT_EQ(test::ReadFile(target), "old contents");
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
+
+  g_job.output.bitDepth = 24;
+  EXPECT_TRUE(ConvertFile(page));
+  EXPECT_NE(test::ReadFile(target), "old contents");
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
+}
+
+TEST_F(WorkerTest, TheInputFileIsNeverOverwritten) {
+  const std::string input = (dir_.path() / "out" / "same.jpg").string();
+  ASSERT_TRUE(
+      test::WriteTiff(input, {test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 9; })}));
+  const std::string before = test::ReadFile(input);
+  settings::g_settings.filenameMask = "%filename%.jpg";
+  PageContext page;
+  page.inputPath = input;
+  EXPECT_FALSE(ConvertFile(page));
+  EXPECT_EQ(test::ReadFile(input), before);
+}
+
+TEST_F(WorkerTest, MissingSubfoldersBelowTheOutputFolderAreCreated) {
+  PageContext page;
+  page.inputPath = Input("sub.tif", 1);
+  page.relativeSubfolder = "a/b/";
+  ASSERT_TRUE(ConvertFile(page));
+  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "a" / "b" / "sub.jpg"));
+}
+
+TEST_F(WorkerTest, TheWorkerCountsConvertedFilesInTheRunStatus) {
+  g_job.inputs[Input("one.tif", 1)] = InputEntry{};
+  g_job.inputs[(dir_.path() / "missing.tif").string()] = InputEntry{};
+  PrepareRunStatus();
+  EXPECT_EQ(ConversionWorker(), 0);
+  EXPECT_EQ(g_runStatus.processedIndex, 2);
+  EXPECT_EQ(g_runStatus.convertedCount, 1);
+}
+
+}  // namespace
+}  // namespace quarlin::engine
