@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
