@@ -1,6 +1,7 @@
 #include "desktop/shell_open.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace quarlin::desktop {
@@ -8,15 +9,21 @@ namespace quarlin::desktop {
 namespace {
 
 void OpenWithDesktop(const QString& target) {
-  // A local path becomes a file URL; anything with a scheme is taken as written.
-  const QUrl url = QUrl::fromUserInput(target);
-  if (!url.isValid()) return;
-  QDesktopServices::openUrl(url);
+  const QUrl url = ShellOpenUrl(target);
+  if (url.isValid()) QDesktopServices::openUrl(url);
 }
 
 ShellOpener g_opener = OpenWithDesktop;
 
 }  // namespace
+
+QUrl ShellOpenUrl(const QString& target) {
+  if (!target.startsWith(u'/')) {
+    const QUrl url(target, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1) return url;
+  }
+  return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+}
 
 void ShellOpen(const QString& target) {
   if (target.isEmpty()) return;

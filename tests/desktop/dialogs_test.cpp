@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,25 @@ T* Child(QDialog* dialog, const char* name) {
   T* found = dialog->findChild<T*>(QString::fromLatin1(name));
   if (found == nullptr) throw std::runtime_error(std::string("no control named ") + name);
   return found;
+}
+
+// ---------------------------------------------------------------------------------------
+// Shell open
+
+TEST_F(DialogsTest, ShellOpenKeepsWebAddressesAndTakesTheRestAsFiles) {
+  const QString here = QDir::currentPath();
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"https://www.venmora.example/pexmoor/", "https://www.venmora.example/pexmoor/"},
+      {"mailto:support@venmora.example", "mailto:support@venmora.example"},
+      {"/usr/share/doc/pexmoor/manual.html", "file:///usr/share/doc/pexmoor/manual.html"},
+      {"manual.html", QUrl::fromLocalFile(here + "/manual.html").toString()},
+      {"www.venmora.example", QUrl::fromLocalFile(here + "/www.venmora.example").toString()},
+  };
+  for (const auto& [target, url] : cases) {
+    EXPECT_EQ(ShellOpenUrl(target).toString(), url) << target.toStdString();
+  }
+  ShellOpen(QString());  // nothing to open
+  EXPECT_TRUE(g_opened.empty());
 }
 
 // ---------------------------------------------------------------------------------------
