@@ -1,0 +1,120 @@
+#pragma once
+// The preferences window itself: built from the page tables of rows.h, filled from the
+// settings when it opens, stored into them by OK.
+
+#include <QDialog>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/preferences/preferences_window.h"
+#include "desktop/preferences/rows.h"
+
+class QAbstractButton;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+
+namespace quarlin::desktop {
+
+namespace preferences {
+class SpinField;
+}
+
+class PreferencesWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit PreferencesWindow(QWidget* parent);
+  ~PreferencesWindow() override;
+
+  // The controls of one row; the members a row's control kind does not use are nullptr.
+  struct Row {
+    const preferences::RowSpec* spec = nullptr;
+    settings::SettingId setting = preferences::kNoSetting;
+    std::string format;  // the format of a bit-depth row
+    QLabel* caption = nullptr;
+    QWidget* field = nullptr;  // list, check box, text or numeric field, date-time field
+    QSlider* slider = nullptr;
+    preferences::SpinField* spin = nullptr;
+    QComboBox* unit = nullptr;
+    QAbstractButton* button = nullptr;  // colour button or "..."
+    QLineEdit* hex = nullptr;
+  };
+
+  // The row that shows `setting`, or nullptr.
+  const Row* RowOf(settings::SettingId setting) const;
+  // The row's main control as a given type (nullptr when it is another kind).
+  template <typename Widget>
+  Widget* FieldOf(settings::SettingId setting) const {
+    const Row* row = RowOf(setting);
+    return row != nullptr ? qobject_cast<Widget*>(row->field) : nullptr;
+  }
+
+  QListWidget* PageList() const { return pageList_; }
+  QLabel* PageTitle() const { return pageTitle_; }
+  QWidget* Page(int page) const { return pages_.at(page); }
+  int CurrentPage() const { return currentPage_; }
+  // A panel by its name in rows.h ("input:tiff", "output:jpg", "frame", "text", "image").
+  QWidget* Panel(std::string_view name) const;
+  QPushButton* DefaultsButton() const { return defaultsButton_; }
+  QPushButton* OkButton() const { return okButton_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+
+  // Fills every control from the settings and shows `page`.
+  void Fill(int page);
+  void ShowPage(int page);
+
+  // The three buttons; Escape and the close box act as Cancel.
+  void Ok();
+  void Defaults();
+  void reject() override;
+
+ private:
+  QWidget* BuildPage(const preferences::PageSpec& page);
+  void BuildRow(QWidget* parent, const preferences::RowSpec& spec, int y,
+                const std::string& format);
+  void Connect(Row& row);
+
+  void FillRow(Row& row);
+  void StoreRow(const Row& row);
+  void ApplyRules(settings::SettingId controller);
+  void ApplyRule(const preferences::RuleSpec& rule);
+  void ShowFormatPanel(settings::SettingId listSetting);
+  int ControlValue(settings::SettingId setting) const;
+  void SetRowEnabled(settings::SettingId setting, bool enabled);
+  void SetRowShown(settings::SettingId setting, bool shown);
+
+  void ChooseRowColour(Row& row);
+  void ChooseListColour(Row& row);
+  void ChooseFont(Row& row);
+  void ChooseImage(Row& row);
+
+  // The icon reload flag for a theme identifier and size index about to be stored.
+  int IconReloadFor(const std::string& theme, int size) const;
+  std::string SelectedTheme() const;
+  void CloseWindow(int result);
+
+  QListWidget* pageList_ = nullptr;
+  QFrame* header_ = nullptr;
+  QLabel* pageTitle_ = nullptr;
+  std::unique_ptr<QFont> titleFont_;
+  std::vector<QWidget*> pages_;
+  std::map<std::string, QWidget*, std::less<>> panels_;
+  std::vector<std::unique_ptr<Row>> rows_;  // page order
+  std::map<settings::SettingId, Row*> rowBySetting_;
+  QPushButton* defaultsButton_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  int currentPage_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace quarlin::desktop
