@@ -183,9 +183,11 @@ QAction* MainWindow::NewCommandAction(QObject* owner, const Command& command, bo
   return action;
 }
 
-void MainWindow::ForgetActionsOf(QObject* owner) {
+void MainWindow::DeleteActionsOf(QObject* owner) {
+  // Only the command actions made here: a toolbar keeps actions of its own among its children.
   for (auto it = actions_.begin(); it != actions_.end();) {
     if (it->second->parent() == owner) {
+      delete it->second;
       it = actions_.erase(it);
     } else {
       ++it;
@@ -195,13 +197,14 @@ void MainWindow::ForgetActionsOf(QObject* owner) {
 
 void MainWindow::RebuildMenuBar() {
   QMenuBar* bar = menuBar();
-  ForgetActionsOf(bar);
   menuActions_.clear();
   bar->clear();
-  for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete old;
-  for (QAction* old : bar->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) delete old;
+  DeleteActionsOf(bar);
+  for (QMenu* old : menus_) delete old;
+  menus_.clear();
   for (const MenuLayout& layout : MenuBarLayout()) {
     QMenu* menu = bar->addMenu(Text("Menu", layout.titleKey));
+    menus_.push_back(menu);
     for (const auto& entry : layout.entries) {
       if (!entry) {
         menu->addSeparator();
@@ -222,11 +225,8 @@ void MainWindow::RebuildMenuBar() {
 }
 
 void MainWindow::RebuildMainToolbar() {
-  ForgetActionsOf(mainToolbar_);
   mainToolbar_->clear();
-  for (QAction* old : mainToolbar_->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
-    delete old;
-  }
+  DeleteActionsOf(mainToolbar_);
   const int size = resources::ToolbarIconSize(settings::g_settings.uiSize);
   mainToolbar_->setIconSize(QSize(size, size));
   for (const auto& entry : MainToolbarLayout()) {
@@ -241,18 +241,17 @@ void MainWindow::RebuildMainToolbar() {
 }
 
 void MainWindow::RebuildSmallToolbars() {
+  constexpr resources::IconSlot kIcons[3] = {
+      resources::IconSlot::Add, resources::IconSlot::OutFolder, resources::IconSlot::OutFormat};
   for (int row = 0; row < 3; ++row) {
     QToolButton* button = smallButtons_[row];
-    ForgetActionsOf(button);
-    QAction* old = button->defaultAction();
+    if (QAction* old = button->defaultAction()) button->removeAction(old);
+    DeleteActionsOf(button);
     if (const Command* command = FindCommand(static_cast<int>(kSmallButtonCommands[row]))) {
       QAction* action = NewCommandAction(button, *command, true);
-      action->setIcon(MenuIconOf(row == 0   ? resources::IconSlot::Add
-                                 : row == 1 ? resources::IconSlot::OutFolder
-                                            : resources::IconSlot::OutFormat));
+      action->setIcon(MenuIconOf(kIcons[row]));
       button->setDefaultAction(action);
     }
-    delete old;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "desktop/commands.h"
 
@@ -15,6 +16,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolBar;
 class QToolButton;
 
@@ -70,7 +72,8 @@ class MainWindow : public QMainWindow {
  private:
   void BuildControls();
   QAction* NewCommandAction(QObject* owner, const Command& command, bool menuIcon);
-  void ForgetActionsOf(QObject* owner);
+  // Deletes the command actions owned by `owner`.
+  void DeleteActionsOf(QObject* owner);
 
   QWidget* container_ = nullptr;
   QLabel* inputLabel_ = nullptr;
@@ -85,6 +88,7 @@ class MainWindow : public QMainWindow {
   QLabel* statusField_ = nullptr;
   std::multimap<int, QAction*> actions_;  // command number -> its actions
   std::map<int, QAction*> menuActions_;   // command number -> its menu entry
+  std::vector<QMenu*> menus_;             // the menus of the menu bar
   bool layoutPosted_ = false;
 };
 

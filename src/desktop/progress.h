@@ -70,7 +70,6 @@ class ProgressWindow : public QDialog {
   bool workerStarted_ = false;
   bool seenEnded_ = false;
   bool stopped_ = false;
-  bool closing_ = false;
   int fileCount_ = 0;
   int characterWidth_ = 7;
   int maxCharacters_ = 40;

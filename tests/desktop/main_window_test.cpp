@@ -110,6 +110,25 @@ TEST_F(MainWindowTest, MainToolbarFollowsTheIconSizeSetting) {
   EXPECT_EQ(bar->iconSize(), QSize(16, 16));
 }
 
+TEST_F(MainWindowTest, RebuildingAfterAThemeChangeKeepsEveryCommand) {
+  for (int round = 0; round < 2; ++round) {
+    window->RebuildMenuBar();
+    window->RebuildMainToolbar();
+    window->RebuildSmallToolbars();
+    window->ApplyListImages();
+  }
+  // The bars' own actions survive a rebuild: showing the window again uses them.
+  window->hide();
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->menuBar()->actions().size(), 3);
+  EXPECT_EQ(window->CommandActions(CommandId::Convert).size(), 2);          // menu, toolbar
+  EXPECT_EQ(window->CommandActions(CommandId::SelectInputFile).size(), 3);  // and small button
+  EXPECT_EQ(window->CommandActions(CommandId::OutputFormatOptions).size(), 1);
+  EXPECT_NE(window->MenuAction(CommandId::Exit), nullptr);
+  EXPECT_NE(window->SmallButton(0)->defaultAction(), nullptr);
+}
+
 TEST_F(MainWindowTest, PreferencesCommandsWaitForThePreferencesWindow) {
   for (QAction* action : window->CommandActions(CommandId::Preferences)) {
     EXPECT_FALSE(action->isEnabled());
