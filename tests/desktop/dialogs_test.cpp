@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "resources/language.h"
 #include "resources/themes.h"
 #include "settings/identity.h"
+#include "support/test_support.h"
 
 namespace quarlin::desktop {
 namespace {
@@ -342,6 +345,40 @@ TEST_F(DialogsTest, UninstallWithoutTheTickOrClosedOpensNothing) {
             0);
   EXPECT_EQ(RunPageAnd([](QDialog* page) { page->close(); }), 0);
   EXPECT_TRUE(g_opened.empty());
+}
+
+// Takes the display away from the programs this test starts, and gives it back.
+class NoDisplay {
+ public:
+  NoDisplay() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  ~NoDisplay() {
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
+    }
+  }
+  NoDisplay(const NoDisplay&) = delete;
+  NoDisplay& operator=(const NoDisplay&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(DialogsTest, UninstallSwitchWithoutADisplaySaysSoAndFails) {
+  test::RunResult run;
+  {
+    const NoDisplay noDisplay;
+    run = test::RunQuarlin({"-U"});
+  }
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output, "");
 }
 
 }  // namespace
