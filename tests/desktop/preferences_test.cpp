@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -776,14 +778,34 @@ TEST_F(PreferencesTest, ScreenshotsOfEveryPage) {
   g_settings.doFrame = 1;
   g_settings.doWatermark = 1;
   g_settings.doImageRotation = 1;
+  g_settings.imageWidthUnit = 1;
+  auto save = [folder](QWidget* w, const std::string& name) {
+    QTest::qWait(50);
+    const QImage shot = w->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const std::string path = std::string(folder) + "/preferences-" + name + ".png";
+    EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+  };
   for (int page = 0; page < 9; ++page) {
     Open(page);
-    QTest::qWait(50);
-    const QImage shot = window->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    const std::string path = std::string(folder) + "/preferences-" + std::to_string(page) + ".png";
-    EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+    save(window.get(), std::to_string(page));
+    // The rows below the fold of every scrolling page or panel.
+    int scrolled = 0;
+    for (QScrollArea* area : window->Page(page)->findChildren<QScrollArea*>()) {
+      if (area->isHidden()) continue;
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+      save(window.get(), std::to_string(page) + "-middle" + std::to_string(scrolled));
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      save(window.get(), std::to_string(page) + "-bottom" + std::to_string(scrolled++));
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(window->Page(page))) {
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      save(window.get(), std::to_string(page) + "-bottom");
+    }
   }
+  g_settings.doWatermark = 2;
+  Open(7);
+  save(window.get(), "7-image");
 }
 
 }  // namespace

@@ -328,10 +328,13 @@ void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& spec, int y,
       auto* field = new QLineEdit(parent);
       field->setValidator(
           new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-      field->setGeometry(kControlX, y, 160, kControlHeight);
       row->field = field;
       row->unit = new QComboBox(parent);
-      row->unit->setGeometry(340, y, 70, kControlHeight);
+      for (const std::string_view unit : spec.values) row->unit->addItem(QText(Pref(unit)));
+      // A unit name too long for the 70-pixel list takes room from the numeric field.
+      const int extra = std::clamp(row->unit->sizeHint().width() - 70, 0, 40);
+      field->setGeometry(kControlX, y, 160 - extra, kControlHeight);
+      row->unit->setGeometry(340 - extra, y, 70 + extra, kControlHeight);
       break;
     }
     case Control::Pair: pair(spec.minimum, spec.maximum, spec.minimum, spec.maximum, false); break;
@@ -481,8 +484,6 @@ void PreferencesWindow::FillRow(Row& row) {
       break;
     case Control::Number: {
       static_cast<QLineEdit*>(row.field)->setText(QString::number(ReadNumber(setting)));
-      row.unit->clear();
-      for (const std::string_view unit : spec.values) row.unit->addItem(QText(Pref(unit)));
       const std::int64_t unit = spec.unitSetting != kNoSetting ? ReadNumber(spec.unitSetting) : 0;
       row.unit->setCurrentIndex(unit >= 0 && unit < row.unit->count() ? int(unit) : 0);
       break;
