@@ -8,6 +8,7 @@
 #include "desktop/dialogs.h"
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
+#include "desktop/preferences/preferences_window.h"
 #include "desktop/progress.h"
 #include "desktop/shell_open.h"
 #include "desktop/update_check.h"
@@ -30,13 +31,19 @@ void ManualCommand() { ShellOpen(QString::fromStdString(ManualPath())); }
 void FeedbackCommand() { ShellOpen(QString::fromStdString(FeedbackLink())); }
 void HomepageCommand() { ShellOpen(QString::fromStdString(ProductPageUrl())); }
 void UpdateCommand() { CheckForUpdatesNow(TheMainWindow()); }
+// The preferences window is modal: the main window stays disabled until it is closed.
+void OpenPreferencesOn(int page) {
+  MainWindow* window = TheMainWindow();
+  if (window != nullptr) window->setEnabled(false);
+  OpenPreferencesWindow(window, page);
+  if (window != nullptr) window->setEnabled(true);
+}
+void PreferencesCommand() { OpenPreferencesOn(0); }
+void OutputOptionsCommand() { OpenPreferencesOn(3); }
 void AboutCommand() { OpenAboutWindow(TheMainWindow()); }
 void CustomConverterCommand() { OpenCustomConverterWindow(TheMainWindow()); }
 
 // clang-format off
-// `Preferences` and `Output Format Options` open the preferences window
-// (OpenPreferencesWindow on pages 0 and 3); the preferences window supplies their actions,
-// and until it does they show disabled.
 constexpr std::array<Command, 13> kCommands = {{
   {New,                 "New",                   IconSlot::New,             "Ctrl+N", [] { desktop::New(); }},
   {SelectInputFile,     "Select Input File",     IconSlot::Add,             "",       [] { desktop::SelectInputFile(); }},
@@ -44,8 +51,8 @@ constexpr std::array<Command, 13> kCommands = {{
   {Exit,                "Exit",                  IconSlot::Exit,            "Alt+X",  ExitCommand},
   {Convert,             "Convert",               IconSlot::Convert,         "F5",     StartConversion},
   {CustomConverter,     "Custom Converter",      IconSlot::CustomConverter, "",       CustomConverterCommand},
-  {Preferences,         "Preferences",           IconSlot::Preferences,     "",       nullptr},
-  {OutputFormatOptions, "Output Format Options", IconSlot::OutFormat,       "",       nullptr},
+  {Preferences,         "Preferences",           IconSlot::Preferences,     "",       PreferencesCommand},
+  {OutputFormatOptions, "Output Format Options", IconSlot::OutFormat,       "",       OutputOptionsCommand},
   {Manual,              "Manual",                IconSlot::Help,            "F1",     ManualCommand},
   {SendFeedback,        "Send Feedback",         IconSlot::Email,           "",       FeedbackCommand},
   {VisitHomepage,       "Visit Homepage",        IconSlot::Web,             "",       HomepageCommand},

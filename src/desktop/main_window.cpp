@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "desktop/input_output.h"
+#include "desktop/preferences/preferences_window.h"
 #include "engine/job.h"
 #include "resources/language.h"
 #include "settings/formats.h"
@@ -113,10 +114,30 @@ MainWindow::MainWindow() {
 
   BuildControls();
   ApplyListImages();
+  SetMainWindowUpdater([this](const MainWindowUpdate& update) { ApplyUpdate(update); });
 }
 
 MainWindow::~MainWindow() {
-  if (g_mainWindow == this) g_mainWindow = nullptr;
+  if (g_mainWindow != this) return;
+  g_mainWindow = nullptr;
+  SetMainWindowUpdater(nullptr);
+}
+
+void MainWindow::ApplyUpdate(const MainWindowUpdate& update) {
+  if (update.iconReload == 1) {
+    RebuildMenuBar();
+    RebuildMainToolbar();
+    RebuildSmallToolbars();
+    ApplyListImages();
+  } else if (update.iconReload == 2) {
+    RebuildMainToolbar();
+  }
+  if (update.outputFormatIndex >= 0) {
+    const int item = outputFormatBox_->findData(update.outputFormatIndex);
+    if (item >= 0) outputFormatBox_->setCurrentIndex(item);
+  }
+  if (outputFolderBox_->count() != update.outFoldersNumber) FillOutputFolderBox();
+  if (update.iconReload != 0) PostLayoutStep();
 }
 
 void MainWindow::BuildControls() {
@@ -174,8 +195,7 @@ QAction* MainWindow::NewCommandAction(QObject* owner, const Command& command, bo
   action->setToolTip(Text("Menu", command.menuKey));
   action->setIcon(menuIcon ? MenuIconOf(command.icon) : ToolbarIconOf(command.icon));
   action->setIconVisibleInMenu(true);
-  // The preferences window and the other dialogs supply the actions that are still missing;
-  // until then their commands show disabled.
+  // A command without an action in this build shows disabled.
   action->setEnabled(command.action != nullptr);
   const int number = static_cast<int>(command.id);
   connect(action, &QAction::triggered, this, [number] { RunCommand(number); });

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace quarlin::desktop {
 
+struct MainWindowUpdate;
+
 // Client sizes the window keeps: only the width can change.
 inline constexpr int kMinimumClientWidth = 510;
 inline constexpr int kClientHeight = 260;
@@ -60,6 +62,9 @@ class MainWindow : public QMainWindow {
   void FillOutputFormatBox();
   void SetStatusText(const std::string& text);
   std::string StatusText() const;
+
+  // Brings the window up to date after the preferences window's OK or Defaults.
+  void ApplyUpdate(const MainWindowUpdate& update);
 
   // Takes a dropped list: only the first path counts.
   void TakeDroppedPaths(const QStringList& paths);

@@ -1,6 +1,7 @@
 // The main window: title, menus, toolbar, shortcuts, layout rule, drops and New.
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -11,11 +12,14 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
 #include "desktop/commands.h"
+#include "desktop/preferences/preferences_window.h"
+#include "desktop/preferences/window.h"
 #include "desktop/window_fixture.h"
 #include "engine/job.h"
 #include "resources/language.h"
@@ -129,15 +133,59 @@ TEST_F(MainWindowTest, RebuildingAfterAThemeChangeKeepsEveryCommand) {
   EXPECT_NE(window->SmallButton(0)->defaultAction(), nullptr);
 }
 
-TEST_F(MainWindowTest, PreferencesCommandsWaitForThePreferencesWindow) {
-  for (QAction* action : window->CommandActions(CommandId::Preferences)) {
-    EXPECT_FALSE(action->isEnabled());
+TEST_F(MainWindowTest, EveryCommandIsAvailable) {
+  for (const desktop::Command& command : desktop::CommandTable()) {
+    for (QAction* action : window->CommandActions(command.id)) {
+      EXPECT_TRUE(action->isEnabled()) << command.menuKey;
+    }
   }
-  EXPECT_FALSE(window->SmallButton(2)->defaultAction()->isEnabled());
-  EXPECT_TRUE(window->MenuAction(CommandId::Convert)->isEnabled());
   // Numbers without an entry are ignored.
   desktop::RunCommand(99);
-  desktop::RunCommand(static_cast<int>(CommandId::Preferences));
+  desktop::RunCommand(-1);
+}
+
+TEST_F(MainWindowTest, PreferencesChangesReachTheWindow) {
+  settings::g_settings.uiSize = 3;
+  settings::g_settings.outFoldersNumber = 2;
+  settings::g_settings.recentOutFolders = "/a/\t/b/\t/c/";
+  desktop::MainWindowUpdate update;
+  update.iconReload = 2;
+  update.outputFormatIndex = 0;
+  update.outFoldersNumber = 2;
+  window->ApplyUpdate(update);
+  EXPECT_EQ(window->MainToolbar()->iconSize(), QSize(48, 48));
+  EXPECT_EQ(window->OutputFolderBox()->count(), 2);
+  EXPECT_EQ(window->OutputFormatBox()->currentIndex(), 0);
+  update.iconReload = 1;
+  window->ApplyUpdate(update);
+  EXPECT_EQ(window->menuBar()->actions().size(), 3);
+  EXPECT_FALSE(window->ConvertButton()->icon().isNull());
+}
+
+TEST_F(MainWindowTest, PreferencesOpenModalOnTheirPage) {
+  const struct {
+    CommandId id;
+    int page;
+  } rows[] = {{CommandId::Preferences, 0}, {CommandId::OutputFormatOptions, 3}};
+  for (const auto& row : rows) {
+    bool opened = false;
+    bool mainDisabled = false;
+    int page = -1;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      opened = dialog != nullptr && dialog != window.get();
+      if (auto* preferences = qobject_cast<desktop::PreferencesWindow*>(dialog)) {
+        page = preferences->CurrentPage();
+      }
+      mainDisabled = !window->isEnabled();
+      if (dialog != nullptr) dialog->close();
+    });
+    desktop::RunCommand(static_cast<int>(row.id));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(page, row.page);
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_TRUE(window->isEnabled());
+  }
 }
 
 TEST_F(MainWindowTest, SmallButtonsSendTheirCommands) {
