@@ -244,6 +244,24 @@ TEST_F(PreferencesTest, OpensOnTheAskedPageWithOnlyTheListedFormats) {
   EXPECT_FALSE(window->Page(3)->isVisible());
 }
 
+TEST_F(PreferencesTest, EveryCaptionAndEntryHasItsText) {
+  Open();
+  int texts = 0;
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains("NO_STRING")) << label->text().toStdString();
+    ++texts;
+  }
+  for (const QComboBox* list : window->findChildren<QComboBox*>()) {
+    for (int i = 0; i < list->count(); ++i) {
+      EXPECT_FALSE(list->itemText(i).contains("NO_STRING")) << list->itemText(i).toStdString();
+      EXPECT_FALSE(list->itemText(i).isEmpty());
+    }
+  }
+  EXPECT_GT(texts, 100);
+  EXPECT_EQ(window->RowOf(SettingId::rawToneMapping)->caption->text(), "HDR Tone Mapping:");
+  EXPECT_EQ(window->RowOf(SettingId::imageWidth)->unit->itemText(1), "percent");
+}
+
 TEST_F(PreferencesTest, ControlsShowTheSettingsWhenTheWindowOpens) {
   g_settings.jpgBpp = 24;
   g_settings.imageGamma = 2.2f;
