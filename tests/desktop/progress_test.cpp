@@ -263,6 +263,23 @@ TEST_F(ProgressTest, AReadOnlyOutputFolderIsInvalid) {
   EXPECT_EQ(g_captured.warnings[0].text, Msg("Invalid output folder", out.path().string() + "/"));
 }
 
+TEST_F(ProgressTest, AFolderNobodyCanWriteIntoIsNeverAConvertedFile) {
+  // Even root cannot create files in /proc: either the check refuses the folder or the run
+  // counts the file as not converted.
+  WriteTiff(input, 8, 8);
+  ChooseInput(input);
+  ChooseOutputFolder("/proc");
+  const Outcome outcome = Convert();
+  if (outcome.shown) {
+    EXPECT_TRUE(g_captured.warnings.empty());
+    EXPECT_EQ(outcome.status, "Files converted: 0 of 1");
+  } else {
+    ASSERT_EQ(g_captured.warnings.size(), 1U);
+    EXPECT_EQ(g_captured.warnings[0].text, Msg("Invalid output folder", "/proc/"));
+  }
+  EXPECT_FALSE(std::filesystem::exists("/proc/in.jpg"));
+}
+
 TEST_F(ProgressTest, PreparationCompletesTheFolderAndSetsTheOutputValues) {
   WriteTiff(input, 8, 8);
   ChooseInput(input);
