@@ -54,7 +54,7 @@ void SetMainStatus(std::string_view group, std::string_view key) {
 // folder check, so an empty folder stays empty for the check before it.
 bool OutputFolderInvalid() {
   std::string& folder = engine::g_job.outputFolder;
-  if (folder.back() != '/') folder += '/';
+  if (folder.empty() || folder.back() != '/') folder += '/';
   // A folder the run cannot write into is as unusable as a missing one.
   return !platform::IsExistingFolder(folder) || ::access(folder.c_str(), W_OK | X_OK) != 0;
 }
@@ -83,14 +83,19 @@ constexpr std::array<PreRunCheck, 8> kPreRunChecks = {{
 }};
 // clang-format on
 
-// The run's output values of the format the output-format box shows.
-void SetOutputValues(MainWindow& window) {
+// The output-format list entry the output-format box shows.
+std::string ChosenFormat(const MainWindow& window) {
   const auto formats = settings::formats::OutputFormatList();
   const int index = window.OutputFormatBox()->currentData().toInt();
-  const std::string name(
+  return std::string(
       formats[index >= 0 && static_cast<std::size_t>(index) < formats.size() ? index : 0]);
+}
+
+// Format code, bit depth (the format's `Output` / `<ID> BPP`), save flags and the
+// automatic-depth mark of the chosen format.
+void SetOutputValues() {
   engine::OutputValues& output = engine::g_job.output;
-  output.formatName = name;
+  const std::string& name = output.formatName;
   output.formatCode = settings::formats::LookupOutputFormat(name).freeImageFormat;
   const auto* depth = settings::FindSetting("Output", settings::ToUpperAscii(name) + " BPP");
   output.bitDepth = depth != nullptr ? settings::Int32Field(settings::g_settings, *depth) : 0;
@@ -141,7 +146,7 @@ bool PrepareDesktopRun() {
   }
   job.outputFolder =
       std::string(settings::Trim(window->OutputFolderBox()->currentText().toStdString()));
-  SetOutputValues(*window);
+  job.output.formatName = ChosenFormat(*window);
 
   SetMainStatus("General", "Preparing");
   for (const PreRunCheck& check : kPreRunChecks) {
@@ -151,6 +156,7 @@ bool PrepareDesktopRun() {
     return false;
   }
 
+  SetOutputValues();
   if (RememberOutputFolder(job.outputFolder)) FillOutputFolderBox();
   SetMainStatus("General", "Converting");
   return true;

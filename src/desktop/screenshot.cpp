@@ -100,7 +100,7 @@ int TakeScreenshots(const std::string& folderArgument) {
   resources::LoadThemeImages(true, true, true);
 
   std::string folder = folderArgument.empty() ? platform::ProgramFolder() : folderArgument;
-  if (folder.back() != '/') folder += '/';
+  if (folder.empty() || folder.back() != '/') folder += '/';
   if (!platform::IsExistingFolder(folder)) return 0;
 
   // The configured place would move the picture around; the photograph has a fixed one.
