@@ -265,8 +265,8 @@ QWidget* PreferencesWindow::BuildPage(const preferences::PageSpec& page) {
       BuildRow(inner, kBitDepthRow, y, format);
       y += preferences::kRowStep;
     }
-    for (const RowSpec& spec : panel.rows) {
-      BuildRow(inner, spec, y, format);
+    for (const RowSpec& rowSpec : panel.rows) {
+      BuildRow(inner, rowSpec, y, format);
       y += preferences::kRowStep;
     }
     outer->setVisible(false);
@@ -276,18 +276,18 @@ QWidget* PreferencesWindow::BuildPage(const preferences::PageSpec& page) {
   return container;
 }
 
-void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& spec, int y,
+void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& rowSpec, int y,
                                  const std::string& format) {
   auto row = std::make_unique<Row>();
-  row->spec = &spec;
-  row->setting = spec.setting;
+  row->rowSpec = &rowSpec;
+  row->setting = rowSpec.setting;
   row->format = format;
-  if (spec.control == Control::BitDepth) {
+  if (rowSpec.control == Control::BitDepth) {
     const settings::SettingDescriptor* d =
         settings::FindSetting("Output", settings::ToUpperAscii(format) + " BPP");
     row->setting = d != nullptr ? d->id : kNoSetting;
   }
-  row->caption = new QLabel(QText(Pref(spec.caption)), parent);
+  row->caption = new QLabel(QText(Pref(rowSpec.caption)), parent);
   row->caption->setGeometry(kCaptionX, y + preferences::kCaptionDrop, kCaptionWidth, 20);
 
   const QRect full(kControlX, y, kControlWidth, kControlHeight);
@@ -306,7 +306,7 @@ void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& spec, int y,
     row->spin->setGeometry(340, y, 70, kControlHeight);
   };
 
-  switch (spec.control) {
+  switch (rowSpec.control) {
     case Control::List:
     case Control::Language:
     case Control::ThemeList:
@@ -330,19 +330,21 @@ void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& spec, int y,
           new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
       row->field = field;
       row->unit = new QComboBox(parent);
-      for (const std::string_view unit : spec.values) row->unit->addItem(QText(Pref(unit)));
+      for (const std::string_view unit : rowSpec.values) row->unit->addItem(QText(Pref(unit)));
       // A unit name too long for the 70-pixel list takes room from the numeric field.
       const int extra = std::clamp(row->unit->sizeHint().width() - 70, 0, 40);
       field->setGeometry(kControlX, y, 160 - extra, kControlHeight);
       row->unit->setGeometry(340 - extra, y, 70 + extra, kControlHeight);
       break;
     }
-    case Control::Pair: pair(spec.minimum, spec.maximum, spec.minimum, spec.maximum, false); break;
+    case Control::Pair:
+      pair(rowSpec.minimum, rowSpec.maximum, rowSpec.minimum, rowSpec.maximum, false);
+      break;
     case Control::OffsetPair:
-      pair(0, spec.maximum - spec.minimum, spec.minimum, spec.maximum, false);
+      pair(0, rowSpec.maximum - rowSpec.minimum, rowSpec.minimum, rowSpec.maximum, false);
       break;
     case Control::GammaPair:
-      pair(spec.minimum, spec.maximum, spec.minimum, spec.maximum, true);
+      pair(rowSpec.minimum, rowSpec.maximum, rowSpec.minimum, rowSpec.maximum, true);
       break;
     case Control::ColourButton: {
       auto* b = new QToolButton(parent);
@@ -379,11 +381,11 @@ void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& spec, int y,
     }
   }
   if (auto* list = qobject_cast<QComboBox*>(row->field)) {
-    if (spec.control == Control::InputFormat || spec.control == Control::OutputFormat) {
+    if (rowSpec.control == Control::InputFormat || rowSpec.control == Control::OutputFormat) {
       list->setIconSize(QSize(16, 16));
     }
   }
-  if (spec.alwaysHidden) {
+  if (rowSpec.alwaysHidden) {
     for (QWidget* w : {static_cast<QWidget*>(row->caption), row->field}) {
       if (w != nullptr) w->setVisible(false);
     }
@@ -393,10 +395,10 @@ void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& spec, int y,
 }
 
 void PreferencesWindow::Connect(Row& row) {
-  const Control control = row.spec->control;
+  const Control control = row.rowSpec->control;
   if (row.slider != nullptr) {
     // A slider at position p shows the value p + offset in its spin field.
-    const int offset = control == Control::OffsetPair ? row.spec->minimum : 0;
+    const int offset = control == Control::OffsetPair ? row.rowSpec->minimum : 0;
     QSlider* slider = row.slider;
     preferences::SpinField* spin = row.spin;
     connect(slider, &QSlider::valueChanged, this,
@@ -453,7 +455,7 @@ void PreferencesWindow::Fill(int page) {
 }
 
 void PreferencesWindow::FillRow(Row& row) {
-  const RowSpec& spec = *row.spec;
+  const RowSpec& rowSpec = *row.rowSpec;
   const SettingId setting = row.setting;
   auto* list = qobject_cast<QComboBox*>(row.field);
   const QSignalBlocker blocker(row.field);  // the rules run once after the fill
@@ -461,12 +463,12 @@ void PreferencesWindow::FillRow(Row& row) {
     list->setCurrentIndex(value >= 0 && value < list->count() ? static_cast<int>(value) : 0);
   };
 
-  switch (spec.control) {
+  switch (rowSpec.control) {
     case Control::List:
       list->clear();
-      for (std::size_t i = 0; i < spec.values.size(); ++i) {
-        list->addItem(QText(Pref(spec.values[i])),
-                      i < spec.itemData.size() ? spec.itemData[i] : static_cast<int>(i));
+      for (std::size_t i = 0; i < rowSpec.values.size(); ++i) {
+        list->addItem(QText(Pref(rowSpec.values[i])),
+                      i < rowSpec.itemData.size() ? rowSpec.itemData[i] : static_cast<int>(i));
       }
       selectValue(setting != kNoSetting ? ReadNumber(setting) : 0);
       break;
@@ -484,7 +486,8 @@ void PreferencesWindow::FillRow(Row& row) {
       break;
     case Control::Number: {
       static_cast<QLineEdit*>(row.field)->setText(QString::number(ReadNumber(setting)));
-      const std::int64_t unit = spec.unitSetting != kNoSetting ? ReadNumber(spec.unitSetting) : 0;
+      const std::int64_t unit =
+          rowSpec.unitSetting != kNoSetting ? ReadNumber(rowSpec.unitSetting) : 0;
       row.unit->setCurrentIndex(unit >= 0 && unit < row.unit->count() ? int(unit) : 0);
       break;
     }
@@ -492,7 +495,7 @@ void PreferencesWindow::FillRow(Row& row) {
     case Control::OffsetPair:
     case Control::GammaPair: {
       std::int64_t value = ReadNumber(setting);
-      if (spec.control == Control::GammaPair) {
+      if (rowSpec.control == Control::GammaPair) {
         const float gamma = settings::g_settings.imageGamma;
         value =
             std::isfinite(gamma) ? std::llround(std::clamp(gamma * 100.0f, -1.0e6f, 1.0e6f)) : 100;
@@ -500,7 +503,7 @@ void PreferencesWindow::FillRow(Row& row) {
       row.spin->SetPosition(static_cast<int>(std::clamp<std::int64_t>(value, -1000000, 1000000)));
       const QSignalBlocker sliderBlocker(row.slider);
       row.slider->setValue(row.spin->Position() -
-                           (spec.control == Control::OffsetPair ? spec.minimum : 0));
+                           (rowSpec.control == Control::OffsetPair ? rowSpec.minimum : 0));
       break;
     }
     case Control::ColourButton: {
@@ -512,7 +515,7 @@ void PreferencesWindow::FillRow(Row& row) {
     case Control::ColourList: {
       list->clear();
       for (const settings::Rgb colour :
-           preferences::ColourListElements(TextSetting(spec.listSetting))) {
+           preferences::ColourListElements(TextSetting(rowSpec.listSetting))) {
         list->addItem(QIcon(preferences::Swatch(colour, 16, 16)),
                       QText(preferences::ColourName(colour)), preferences::ColourValue(colour));
       }
@@ -523,7 +526,7 @@ void PreferencesWindow::FillRow(Row& row) {
       break;
     }
     case Control::FontList: {
-      std::string& fonts = TextSetting(spec.listSetting);
+      std::string& fonts = TextSetting(rowSpec.listSetting);
       if (fonts.empty()) fonts = TextSetting(setting);
       list->clear();
       for (const std::string& name : preferences::NameListElements(fonts)) {
@@ -562,7 +565,7 @@ void PreferencesWindow::FillRow(Row& row) {
     case Control::InputFormat:
     case Control::OutputFormat: {
       list->clear();
-      const auto formats = FormatListOf(spec.control);
+      const auto formats = FormatListOf(rowSpec.control);
       for (std::size_t i = 0; i < formats.size(); ++i) {
         list->addItem(FormatIcon(), QText(settings::ToUpperAscii(formats[i])), static_cast<int>(i));
       }
@@ -587,13 +590,13 @@ void PreferencesWindow::FillRow(Row& row) {
 }
 
 void PreferencesWindow::StoreRow(const Row& row) {
-  const RowSpec& spec = *row.spec;
+  const RowSpec& rowSpec = *row.rowSpec;
   const SettingId setting = row.setting;
   if (setting == kNoSetting) return;
   auto* list = qobject_cast<QComboBox*>(row.field);
   auto lineText = [&](QWidget* w) { return static_cast<QLineEdit*>(w)->text().toStdString(); };
 
-  switch (spec.control) {
+  switch (rowSpec.control) {
     case Control::List:
       if (list->currentIndex() >= 0) StoreNumber(setting, list->currentIndex());
       break;
@@ -605,7 +608,8 @@ void PreferencesWindow::StoreRow(const Row& row) {
     case Control::ImageFile: TextSetting(setting) = CleanText(lineText(row.field)); break;
     case Control::Number:
       StoreNumber(setting, settings::ParseLeadingInteger(lineText(row.field)));
-      if (spec.unitSetting != kNoSetting) StoreNumber(spec.unitSetting, row.unit->currentIndex());
+      if (rowSpec.unitSetting != kNoSetting)
+        StoreNumber(rowSpec.unitSetting, row.unit->currentIndex());
       break;
     case Control::Pair:
     case Control::OffsetPair: StoreNumber(setting, row.spin->Position()); break;
@@ -629,7 +633,7 @@ void PreferencesWindow::StoreRow(const Row& row) {
     case Control::ThemeList: TextSetting(setting) = SelectedTheme(); break;
     case Control::InputFormat:
     case Control::OutputFormat: {
-      const auto formats = FormatListOf(spec.control);
+      const auto formats = FormatListOf(rowSpec.control);
       const int index = ComboData(list);
       if (index >= 0 && index < static_cast<int>(formats.size())) {
         TextSetting(setting) = std::string(formats[index]);
@@ -680,7 +684,7 @@ void PreferencesWindow::SetRowEnabled(SettingId setting, bool enabled) {
 void PreferencesWindow::SetRowShown(SettingId setting, bool shown) {
   const Row* row = RowOf(setting);
   if (row == nullptr) return;
-  if (row->spec->alwaysHidden) shown = false;
+  if (row->rowSpec->alwaysHidden) shown = false;
   for (QWidget* w :
        {static_cast<QWidget*>(row->caption), row->field, static_cast<QWidget*>(row->slider),
         static_cast<QWidget*>(row->spin), static_cast<QWidget*>(row->unit),
@@ -715,9 +719,9 @@ void PreferencesWindow::ApplyRules(SettingId controller) {
 void PreferencesWindow::ShowFormatPanel(SettingId listSetting) {
   const Row* row = RowOf(listSetting);
   if (row == nullptr) return;
-  const auto formats = FormatListOf(row->spec->control);
+  const auto formats = FormatListOf(row->rowSpec->control);
   const int index = ComboData(static_cast<QComboBox*>(row->field));
-  const std::string prefix(PanelPrefix(row->spec->control));
+  const std::string prefix(PanelPrefix(row->rowSpec->control));
   const std::string wanted = index >= 0 && index < static_cast<int>(formats.size())
                                  ? prefix + std::string(formats[index])
                                  : std::string();
@@ -759,7 +763,7 @@ void PreferencesWindow::ChooseListColour(Row& row) {
   if (!chosen || !chosen->isValid()) return;
   const settings::Rgb colour = preferences::FromQColor(*chosen);
   // The new colour joins the offered colours at once; a later Cancel keeps it there.
-  std::string& colours = TextSetting(row.spec->listSetting);
+  std::string& colours = TextSetting(row.rowSpec->listSetting);
   const auto known = preferences::ColourListElements(colours);
   if (std::find(known.begin(), known.end(), colour) == known.end()) {
     list->addItem(QIcon(preferences::Swatch(colour, 16, 16)),
@@ -787,7 +791,7 @@ void PreferencesWindow::ChooseFont(Row& row) {
   }
   if (name.empty()) return;
   // The font joins the offered fonts at once; a later Cancel keeps it there.
-  std::string& fonts = TextSetting(row.spec->listSetting);
+  std::string& fonts = TextSetting(row.rowSpec->listSetting);
   const auto known = preferences::NameListElements(fonts);
   if (std::find(known.begin(), known.end(), name) == known.end()) {
     list->addItem(QText(name));

@@ -37,7 +37,7 @@ class PreferencesWindow : public QDialog {
 
   // The controls of one row; the members a row's control kind does not use are nullptr.
   struct Row {
-    const preferences::RowSpec* spec = nullptr;
+    const preferences::RowSpec* rowSpec = nullptr;
     settings::SettingId setting = preferences::kNoSetting;
     std::string format;  // the format of a bit-depth row
     QLabel* caption = nullptr;
@@ -79,7 +79,7 @@ class PreferencesWindow : public QDialog {
 
  private:
   QWidget* BuildPage(const preferences::PageSpec& page);
-  void BuildRow(QWidget* parent, const preferences::RowSpec& spec, int y,
+  void BuildRow(QWidget* parent, const preferences::RowSpec& rowSpec, int y,
                 const std::string& format);
   void Connect(Row& row);
 
