@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "desktop/input_output.h"
 #include "desktop/main_window.h"
 #include "desktop/update_check.h"
 #include "platform/instance_lock.h"
@@ -103,6 +105,16 @@ void ShutdownDesktop(MainWindow* window) {
   delete window;
 }
 
+bool TakeOpenedFile(int argc, char** argv) {
+  if (argc < 2 || argv == nullptr || argv[1] == nullptr || argv[1][0] == '-' ||
+      argv[1][0] == '\0') {
+    return false;
+  }
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(argv[1], error);
+  return AcceptInputFile(error ? std::string(argv[1]) : absolute.string());
+}
+
 int DesktopStart(int argc, char** argv) {
   if (!CheckDisplay()) return 1;
   // One window per version: a second start leaves the running one alone. Without a safe
@@ -113,6 +125,7 @@ int DesktopStart(int argc, char** argv) {
   }
   EnsureApplication(argc, argv);
   MainWindow* window = StartDesktopWindow();
+  TakeOpenedFile(argc, argv);
   // Once the window is on the screen, so the question has something to stand in front of.
   QTimer::singleShot(0, window, [window] { RunScheduledUpdateCheck(window); });
   QApplication::exec();

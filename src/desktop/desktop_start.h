@@ -27,6 +27,11 @@ void ShutdownDesktop(MainWindow* window);
 // a maximised window keeps the loaded size and place, a minimised one keeps everything.
 void StoreWindowPlacement(const MainWindow& window);
 
+// A file manager opens a TIFF with "quarlin FILE": the file arrives as the one bare first
+// parameter, which the command line leaves to the window. It is taken like a dropped file
+// (made absolute, so the output folder can default to its folder). True when accepted.
+bool TakeOpenedFile(int argc, char** argv);
+
 // The whole desktop program: a second desktop start of the same version ends at once with 0;
 // without a display the status is 1. Returns the exit status.
 int DesktopStart(int argc, char** argv);

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <unistd.h>
+
+#include "desktop/desktop_start.h"
 #include "desktop/window_fixture.h"
 #include "engine/job.h"
 #include "settings/settings.h"
@@ -31,6 +34,25 @@ TEST_F(InputOutputTest, AcceptedFileFillsTheFieldAndAnEmptyFolderBox) {
   EXPECT_EQ(window->InputField()->text().toStdString(), other / "b.tiff");
   EXPECT_EQ(window->OutputFolderBox()->currentText().toStdString(), folder);
   EXPECT_EQ(settings::g_settings.recentOutFolders, folder);
+}
+
+TEST_F(InputOutputTest, AFileOpenedWithTheProgramFillsTheField) {
+  TempDir dir;
+  WriteFile(dir / "scan.tif", "II*\0");
+  const std::string previous = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  std::string program = "quarlin", relative = "scan.tif", option = "-x";
+  char* opened[] = {program.data(), relative.data(), nullptr};
+  char* flagged[] = {program.data(), option.data(), nullptr};
+  char* bare[] = {program.data(), nullptr};
+  EXPECT_FALSE(desktop::TakeOpenedFile(2, flagged));
+  EXPECT_FALSE(desktop::TakeOpenedFile(1, bare));
+  EXPECT_TRUE(window->InputField()->text().isEmpty());
+  EXPECT_TRUE(desktop::TakeOpenedFile(2, opened));
+  ASSERT_EQ(::chdir(previous.c_str()), 0);
+  // Made absolute, so the run writes next to the file wherever the window was started.
+  EXPECT_EQ(window->InputField()->text().toStdString(), dir / "scan.tif");
+  EXPECT_EQ(engine::g_job.outputFolder, dir.path().string() + "/");
 }
 
 TEST_F(InputOutputTest, RejectedPathsChangeNothing) {
