@@ -81,17 +81,7 @@ std::string HostOf(const std::string& url) {
 std::string VersionTextOf(std::string_view body) {
   body = body.substr(0, body.find('\0'));
   const std::string_view trimmed = settings::Trim(body, true);
-  std::string text;
-  for (const char c : trimmed.substr(0, 3)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      text += static_cast<char>(0xC0 | (byte >> 6));
-      text += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return text;
+  return settings::Latin1ToUtf8(trimmed.substr(0, 3));
 }
 
 template <typename T>

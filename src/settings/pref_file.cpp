@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_descriptor.h"
 #include "settings/text_util.h"
 
 namespace quarlin::settings {
@@ -23,21 +24,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Each byte is one character of ISO 8859-1, which maps one-to-one to U+0000..U+00FF.
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      text += static_cast<char>(0xC0 | (byte >> 6));
-      text += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return text;
-}
-
 // The length of the well-formed UTF-8 sequence at `at`, or 0 when it is malformed (bad lead,
 // missing continuation, overlong form, surrogate, beyond U+10FFFF).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
@@ -119,21 +105,6 @@ void ParseLine(std::string_view line, PrefFile& file) {
   file.groups.back().entries.push_back(std::move(entry));
 }
 
-// Closes a descriptor when the reader is done with it.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 const PrefGroup* PrefFile::FindGroup(std::string_view name) const {
@@ -174,7 +145,8 @@ PrefFile ParsePrefText(std::string_view bytes) {
 std::optional<PrefFile> ReadPrefFile(const std::string& path) {
   // O_NONBLOCK keeps a FIFO at the path from blocking the open; only regular files are read,
   // so devices such as /dev/zero or a folder are refused like a missing file.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const platform::FileDescriptor fd(
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

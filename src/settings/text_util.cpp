@@ -57,6 +57,21 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view needle,
   return out;
 }
 
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return text;
+}
+
 std::string_view Trim(std::string_view text, bool lineBreaks) {
   auto strip = [lineBreaks](char c) {
     return IsBlank(c) || (lineBreaks && (c == '\r' || c == '\n'));

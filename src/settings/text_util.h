@@ -18,6 +18,9 @@ std::size_t FindIgnoreCase(std::string_view haystack, std::string_view needle,
 std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view needle,
                                  std::string_view replacement);
 
+// Each byte of ISO 8859-1 text as its UTF-8 character.
+std::string Latin1ToUtf8(std::string_view bytes);
+
 // Removes blanks and tabs (and, with `lineBreaks`, CR and LF) at both ends.
 std::string_view Trim(std::string_view text, bool lineBreaks = false);
 
