@@ -46,7 +46,9 @@ bool ReadPageLayout(TIFF* tiff, int index, PageLayout& layout) {
   std::uint16_t* extraTypes = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1) {
     layout.extraSamples = extraCount;
+    if (extraCount > 0 && extraTypes != nullptr) layout.firstExtraType = extraTypes[0];
   }
+  layout.inkSet = FieldDefaulted<std::uint16_t>(tiff, TIFFTAG_INKSET);
   std::uint64_t subdirectory = 0;
   layout.hasExifDirectory = TIFFGetField(tiff, TIFFTAG_EXIFIFD, &subdirectory) == 1 ||
                             TIFFGetField(tiff, TIFFTAG_GPSIFD, &subdirectory) == 1;
@@ -84,16 +86,90 @@ std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedByte
   if (DecodedPageBytes(layout) > maxDecodedBytes) {
     return "the page would need more memory than the limit allows";
   }
-  // The reader's CMYK path handles at most 16 bits a sample and asserts on more.
-  if (layout.photometric == PHOTOMETRIC_SEPARATED &&
-      (layout.bitsPerSample > 16 || layout.sampleFormat == SAMPLEFORMAT_IEEEFP)) {
-    return "CMYK pages with more than 16 bits a sample are not supported";
-  }
   return {};
 }
 
-bool NeedsOwnDecoder(const PageLayout& layout) {
-  return layout.hasExifDirectory && !layout.iccProfile.empty();
+namespace {
+
+// Colour samples the photometric interpretation needs before any extra sample.
+int ColourSamples(const PageLayout& layout) {
+  switch (layout.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_PALETTE: return 1;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB: return 3;
+    case PHOTOMETRIC_SEPARATED: return 4;
+    default: return 0;
+  }
+}
+
+bool SampleEncodingDecodable(const PageLayout& layout) {
+  const unsigned bits = layout.bitsPerSample;
+  switch (layout.sampleFormat) {
+    case SAMPLEFORMAT_UINT:
+    case SAMPLEFORMAT_INT:
+    case SAMPLEFORMAT_VOID: return bits >= 1 && bits <= 32;
+    case SAMPLEFORMAT_IEEEFP: return bits == 16 || bits == 24 || bits == 32 || bits == 64;
+    default: return false;
+  }
+}
+
+// Compression schemes whose decoded strips are not plain samples of the stored photometric
+// interpretation.
+bool CompressionGivesOwnColours(std::uint16_t compression) {
+  return compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG ||
+         compression == COMPRESSION_SGILOG || compression == COMPRESSION_SGILOG24 ||
+         compression == COMPRESSION_PIXARLOG;
+}
+
+}  // namespace
+
+bool SamplesDecodable(const PageLayout& layout) {
+  const int colour = ColourSamples(layout);
+  if (colour == 0 || layout.samplesPerPixel < colour) return false;
+  if (CompressionGivesOwnColours(layout.compression)) return false;
+  if (!SampleEncodingDecodable(layout)) return false;
+  switch (layout.photometric) {
+    case PHOTOMETRIC_PALETTE:
+      return layout.bitsPerSample <= 16 && layout.sampleFormat != SAMPLEFORMAT_IEEEFP;
+    case PHOTOMETRIC_SEPARATED: return layout.inkSet == INKSET_CMYK;
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+      return layout.bitsPerSample == 8 || layout.bitsPerSample == 16 ||
+             layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    default: return true;
+  }
+}
+
+namespace {
+
+bool FreeImageDecodesRight(const PageLayout& layout) {
+  if (CompressionGivesOwnColours(layout.compression)) return true;
+  if (layout.extraSamples != 0 || layout.sampleFormat == SAMPLEFORMAT_INT ||
+      layout.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+    return false;
+  }
+  const unsigned bits = layout.bitsPerSample;
+  const unsigned samples = layout.samplesPerPixel;
+  switch (layout.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+      return samples == 1 && (bits == 1 || bits == 4 || bits == 8 || bits == 16);
+    case PHOTOMETRIC_MINISWHITE: return samples == 1 && (bits == 1 || bits == 8);
+    case PHOTOMETRIC_PALETTE: return samples == 1 && (bits == 1 || bits == 4 || bits == 8);
+    case PHOTOMETRIC_RGB: return samples == 3 && (bits == 8 || bits == 16);
+    case PHOTOMETRIC_SEPARATED: return samples == 4 && bits == 8 && layout.inkSet == INKSET_CMYK;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+PageDecoder ChooseDecoder(const PageLayout& layout) {
+  const bool profileAtRisk = layout.hasExifDirectory && !layout.iccProfile.empty();
+  if (!profileAtRisk && FreeImageDecodesRight(layout)) return PageDecoder::kFreeImage;
+  return SamplesDecodable(layout) ? PageDecoder::kSamples : PageDecoder::kLibtiffRgba;
 }
 
 }  // namespace quarlin::engine

@@ -27,10 +27,12 @@ struct PageLayout {
   std::uint16_t bitsPerSample = 1;
   std::uint16_t samplesPerPixel = 1;
   std::uint16_t extraSamples = 0;
+  std::uint16_t firstExtraType = EXTRASAMPLE_UNSPECIFIED;  // meaning of the first extra sample
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   std::uint16_t compression = COMPRESSION_NONE;
   std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t inkSet = INKSET_CMYK;
   bool tiled = false;
   bool hasExifDirectory = false;  // EXIF or GPS sub-directory
   std::vector<std::uint8_t> iccProfile;
@@ -48,8 +50,21 @@ std::uint64_t DecodedPageBytes(const PageLayout& layout);
 std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedBytes,
                           std::uint32_t maxSide);
 
-// FreeImage's reader copies the ICC profile from memory libtiff has freed once it has read an
-// EXIF or GPS sub-directory; such pages are decoded by libtiff itself.
-bool NeedsOwnDecoder(const PageLayout& layout);
+// Who decodes a page.
+enum class PageDecoder {
+  kFreeImage,    // FreeImage's reader: the layouts it decodes correctly
+  kSamples,      // our own sample decoder on libtiff (DecodeSamples)
+  kLibtiffRgba,  // libtiff's RGBA interface (subsampled YCbCr, LogLuv and the like)
+};
+
+// Samples whose colour model and encoding DecodeSamples understands.
+bool SamplesDecodable(const PageLayout& layout);
+
+// FreeImage takes the plain layouts it is known to decode right: 1-, 4- and 8-bit grey and
+// palette, 16-bit grey, 24- and 48-bit RGB, 32-bit CMYK and JPEG-compressed pages, without
+// extra samples. Everything else, and every page whose ICC profile FreeImage's reader would
+// copy from memory libtiff has freed (an EXIF or GPS sub-directory besides the profile), is
+// decoded on libtiff.
+PageDecoder ChooseDecoder(const PageLayout& layout);
 
 }  // namespace quarlin::engine

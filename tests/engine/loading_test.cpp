@@ -197,15 +197,20 @@ TEST_F(LoadingTest, PagesBeyondTheLimitsAreRefusedBeforeDecoding) {
   CloseInput(input);
 }
 
-TEST_F(LoadingTest, FloatingPointCmykIsRefused) {
+// FreeImage's reader asserts on floating-point CMYK; the page is decoded on libtiff instead.
+TEST_F(LoadingTest, FloatingPointCmykIsDecodedWithoutFreeImage) {
   FixturePage page = test::CmykPage(2, 2, 0, 0, 0, 0);
   page.bitsPerSample = 32;
   page.sampleFormat = SAMPLEFORMAT_IEEEFP;
   page.pixels.assign(2 * 2 * 4 * 4, 0);
   InputHandle input = OpenInput(Write("cmykf.tif", {page}));
   ASSERT_EQ(input.pageCount, 1);
-  EXPECT_FALSE(TakePage(input, 0));
-  EXPECT_NE(CurrentPageReport().reason.find("CMYK"), std::string::npos);
+  const Bitmap taken = TakePage(input, 0);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(FreeImage_GetImageType(taken.get()), FIT_RGBF);
+  // No ink is white.
+  EXPECT_EQ(reinterpret_cast<const FIRGBF*>(FreeImage_GetScanLine(taken.get(), 0))->green, 1.0F);
+  EXPECT_FALSE(CurrentPageReport().failed);
   CloseInput(input);
 }
 
