@@ -1,7 +1,8 @@
 #pragma once
-// Decodes a page with libtiff's RGBA interface into a FreeImage picture, for pages that
-// FreeImage's reader cannot take (2-bit samples) or must not be given (EXIF with an ICC
-// profile). Samples deeper than 8 bits come out at 8 bits.
+// Decodes a page with libtiff's RGBA interface into a FreeImage picture, for the layouts
+// neither FreeImage's reader nor our own sample decoder handles right (subsampled YCbCr, for
+// one), and as the last resort when FreeImage's reader gives up on a page. Samples deeper than
+// 8 bits come out at 8 bits.
 
 #include <tiffio.h>
 
