@@ -395,3 +395,41 @@ TEST_F(SampleDecodeTest, DamageAndMemoryLimitsFailThePage) {
 
 }  // namespace
 }  // namespace quarlin::engine
+
+namespace quarlin::engine {
+namespace {
+
+// Pages decoded on libtiff take their resolution from the tags; one no picture can have
+// counts as 300 dpi instead of overflowing the dots-per-metre field.
+TEST_F(SampleDecodeTest, ResolutionsOutOfRangeCountAs300Dpi) {
+  struct Case {
+    float dpi;
+    unsigned dotsPerMetre;
+  };
+  const Case cases[] = {{72.0F, 2835}, {1.0e12F, 11811}, {-5.0F, 11811}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    const std::string path = dir_ / "res.tif";
+    Layout l;
+    l.bits = 3;
+    ASSERT_TRUE(WritePage(path, l, [](unsigned, unsigned, unsigned) { return 5; }));
+    {
+      TIFF* tiff = TIFFOpen(path.c_str(), "r+");
+      ASSERT_NE(tiff, nullptr);
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, c.dpi);
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, c.dpi);
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+      ASSERT_EQ(TIFFRewriteDirectory(tiff), 1);
+      TIFFClose(tiff);
+    }
+    InputHandle input = OpenInput(path);
+    const Bitmap page = TakePage(input, 0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(page.get()), c.dotsPerMetre);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(page.get()), c.dotsPerMetre);
+    CloseInput(input);
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::engine
