@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "engine/grey_stretch.h"
 #include "engine/job.h"
 #include "engine/libtiff_decode.h"
 #include "engine/page_messages.h"
@@ -88,59 +88,6 @@ bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
 
 bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space)[5]) {
   return profile.size() >= 128 && std::memcmp(profile.data() + 16, space, 4) == 0;
-}
-
-template <typename T>
-Bitmap StretchGreyOf(FIBITMAP* dib) {
-  const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-  double low = 0.0, high = 0.0;
-  bool any = false;
-  for (unsigned y = 0; y < height; ++y) {
-    const T* line = reinterpret_cast<const T*>(FreeImage_GetScanLine(dib, static_cast<int>(y)));
-    for (unsigned x = 0; x < width; ++x) {
-      const auto v = static_cast<double>(line[x]);
-      if (!std::isfinite(v)) continue;
-      if (!any || v < low) low = v;
-      if (!any || v > high) high = v;
-      any = true;
-    }
-  }
-  // A flat page has no range to stretch: FreeImage's own conversion decides what it shows.
-  if (!any || !(high > low)) return Bitmap(FreeImage_ConvertToStandardType(dib, TRUE));
-  Bitmap grey(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8));
-  if (!grey) return grey;
-  RGBQUAD* palette = FreeImage_GetPalette(grey.get());
-  for (unsigned i = 0; i < 256; ++i) {
-    palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
-  }
-  const double scale = 255.0 / (high - low);
-  for (unsigned y = 0; y < height; ++y) {
-    const T* line = reinterpret_cast<const T*>(FreeImage_GetScanLine(dib, static_cast<int>(y)));
-    BYTE* out = FreeImage_GetScanLine(grey.get(), static_cast<int>(y));
-    for (unsigned x = 0; x < width; ++x) {
-      const auto v = static_cast<double>(line[x]);
-      out[x] = std::isfinite(v) ? static_cast<BYTE>(std::lround((v - low) * scale)) : 0;
-    }
-  }
-  FreeImage_CloneMetadata(grey.get(), dib);
-  FreeImage_SetDotsPerMeterX(grey.get(), FreeImage_GetDotsPerMeterX(dib));
-  FreeImage_SetDotsPerMeterY(grey.get(), FreeImage_GetDotsPerMeterY(dib));
-  return grey;
-}
-
-// Grey pages of other types stretched from their own minimum to their own maximum.
-// FreeImage's linear scaling starts its search for the minimum at 255, so a page whose
-// samples all lie above 255 would be stretched from 255 and come out nearly white.
-Bitmap StretchGrey(FIBITMAP* dib) {
-  switch (FreeImage_GetImageType(dib)) {
-    case FIT_UINT16: return StretchGreyOf<std::uint16_t>(dib);
-    case FIT_INT16: return StretchGreyOf<std::int16_t>(dib);
-    case FIT_UINT32: return StretchGreyOf<std::uint32_t>(dib);
-    case FIT_INT32: return StretchGreyOf<std::int32_t>(dib);
-    case FIT_FLOAT: return StretchGreyOf<float>(dib);
-    case FIT_DOUBLE: return StretchGreyOf<double>(dib);
-    default: return Bitmap(FreeImage_ConvertToStandardType(dib, TRUE));
-  }
 }
 
 }  // namespace
