@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -79,6 +80,10 @@ const std::map<std::string, std::string> kKeptDifferences = {
   {"valid/itiff__seq-4c-16b-cmyk-c6e52592.tiff",
    "16-bit CMYK with less than 2% ink: the page is white to within two 8-bit levels, which no "
    "stretch of the JPEG can bring back to ImageMagick's 16-bit stretch"},
+};
+// Kept differences whose pages are rightly not written: the decoder reported them damaged.
+const std::set<std::string> kDeliberatelyNotWritten = {
+  "valid/libtiff__testfax3_bug54_1dnoEOL.tif",
 };
 // Pages ImageMagick 6 misreads, compared with its decode of the same picture stored at
 // another depth: it reads 24-bit samples out of step (13.7 dB between its own 8- and 24-bit
@@ -354,7 +359,14 @@ TEST_F(CorpusTest, ValidFilesMatchImageMagick) {
       const bool theirsDecoded =
           ImageMagickPage(reference, i, ReferenceFixes(row, i), IsRescaled(row, i), png);
       const bool oursWritten = fs::exists(ours);
-      if (kept != kKeptDifferences.end() || kNotYetMatching.count(row.file) != 0) continue;
+      if (kNotYetMatching.count(row.file) != 0) continue;
+      if (kept != kKeptDifferences.end()) {
+        // A kept difference is about the pixels: the page itself must still be written.
+        if (!oursWritten && kDeliberatelyNotWritten.count(row.file) == 0) {
+          Fail(row.file + " page " + std::to_string(i + 1) + ": no JPEG written");
+        }
+        continue;
+      }
       if (!theirsDecoded) continue;  // only has to end cleanly
       if (!oursWritten) {
         Fail(row.file + " page " + std::to_string(i + 1) + ": no JPEG written" +
