@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace quarlin::engine {
@@ -40,12 +42,43 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A larger buffer than stdio's own: encoders hand over a few kilobytes at a time, and one
+// write call for each of them costs more than the page's encoding is worth.
+constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
+
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
+}
+unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<std::FILE*>(handle)));
+}
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
+  return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
+}
+long DLL_CALLCONV TellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
+
+// FreeImage's saver writing into the temporary file `fd`, which it closes. True when every byte
+// reached the file.
+bool SaveToFile(int fd, FIBITMAP* picture, const SaveRequest& request) {
+  // glibc ignores the size unless it is given the buffer too; declared first, the buffer
+  // outlives the stream.
+  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kWriteBuffer]);
+  File file(::fdopen(fd, "w+b"));
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
+  if (!buffer || std::setvbuf(file.get(), buffer.get(), _IOFBF, kWriteBuffer) != 0) return false;
+  FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
+  const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(request.formatCode),
+                                            picture, &io, file.get(), request.flags) != FALSE;
+  // Closing flushes the buffer: a full disk shows here.
+  return std::fclose(file.release()) == 0 && saved;
 }
 
 }  // namespace
@@ -92,13 +125,12 @@ bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& proble
     return false;
   }
   temporary.assign(name.data());
+  // No fsync: the rename below already keeps a failed save or a crash from leaving a partial
+  // file under the target's name; waiting for the disk after every page is left out for its
+  // cost, so a power cut may still lose the newest pages.
   const bool moded = ::fchmod(fd, NewFileMode()) == 0;
-  ::close(fd);
-
-  const bool saved = moded &&
-                     FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(request.formatCode), picture,
-                                    temporary.c_str(), request.flags) != FALSE &&
-                     SyncFile(temporary);
+  if (!moded) ::close(fd);
+  const bool saved = moded && SaveToFile(fd, picture, request);
   if (!saved) {
     ::unlink(temporary.c_str());
     problem = "the page could not be written to " + request.target;
