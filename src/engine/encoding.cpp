@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/bilevel_expand.h"
 #include "engine/job.h"
 #include "settings/formats.h"
 
@@ -113,6 +114,10 @@ Bitmap ConvertBitDepth(Bitmap picture, PageContext& page) {
     case 4: return Apply(std::move(picture), FreeImage_ConvertTo4Bits);
     case 8:
       if (InList(output.formatName, kGreyEightBitFormats)) {
+        if (FreeImage_GetBPP(picture.get()) == 1) {
+          return Replace(std::move(picture),
+                         [](FIBITMAP* dib) { return ExpandBilevelTo8Bits(dib).release(); });
+        }
         return Apply(std::move(picture), FreeImage_ConvertTo8Bits);
       }
       if (FreeImage_GetBPP(picture.get()) != 24) picture = ConvertToRgb24(std::move(picture));
