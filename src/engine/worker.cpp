@@ -15,6 +15,7 @@
 #include "engine/page_messages.h"
 #include "engine/page_save.h"
 #include "engine/transforms.h"
+#include "engine/writer_grey.h"
 #include "platform/console.h"
 #include "settings/settings.h"
 #include "settings/text_util.h"
@@ -70,6 +71,7 @@ bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   if (NeedsFrameSuffix(pageCount))
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   AttachSourceProfile(picture.get(), input.layout);
+  if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   SaveRequest request;
   request.target = page.outputPath;

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "engine/bilevel_expand.h"
 #include "engine/bitmap.h"
 #include "engine/grey_stretch.h"
+#include "engine/writer_grey.h"
 
 namespace quarlin::engine {
 namespace {
@@ -90,6 +92,43 @@ TEST(FastPathsTest, BilevelExpansionIsFreeImagesConversionToEightBits) {
   }
   const Bitmap grey(FreeImage_Allocate(4, 4, 8));
   EXPECT_FALSE(ExpandBilevelTo8Bits(grey.get()));
+}
+
+std::vector<BYTE> JpegBytes(FIBITMAP* picture) {
+  const MemoryStream memory(FreeImage_OpenMemory());
+  EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, picture, memory.get(), 95 | JPEG_SUBSAMPLING_444));
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  EXPECT_TRUE(FreeImage_AcquireMemory(memory.get(), &data, &size));
+  return {data, data + size};
+}
+
+TEST(FastPathsTest, MinIsWhiteGreyReversedForTheJpegWriterGivesTheSameFile) {
+  const Bitmap bilevel(FreeImage_Allocate(37, 9, 1));
+  ASSERT_TRUE(bilevel);
+  FreeImage_GetPalette(bilevel.get())[0] = RGBQUAD{255, 255, 255, 0};
+  FreeImage_GetPalette(bilevel.get())[1] = RGBQUAD{0, 0, 0, 0};
+  std::mt19937 random(5);
+  for (unsigned y = 0; y < 9; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bilevel.get(), static_cast<int>(y));
+    for (unsigned i = 0; i < FreeImage_GetPitch(bilevel.get()); ++i) {
+      line[i] = static_cast<BYTE>(random());
+    }
+  }
+  const Bitmap wide(FreeImage_ConvertTo8Bits(bilevel.get()));
+  ASSERT_EQ(FreeImage_GetColorType(wide.get()), FIC_MINISWHITE);
+  const std::vector<BYTE> before = JpegBytes(wide.get());
+  ReverseMinIsWhiteForJpeg(wide.get());
+  EXPECT_EQ(FreeImage_GetColorType(wide.get()), FIC_MINISBLACK);
+  EXPECT_EQ(JpegBytes(wide.get()), before);
+
+  // Any other picture is left alone.
+  const Bitmap palette(FreeImage_Allocate(4, 4, 8));
+  FreeImage_GetPalette(palette.get())[3] = RGBQUAD{1, 2, 3, 0};
+  FreeImage_GetScanLine(palette.get(), 0)[0] = 3;
+  ReverseMinIsWhiteForJpeg(palette.get());
+  EXPECT_EQ(FreeImage_GetScanLine(palette.get(), 0)[0], 3);
+  EXPECT_EQ(FreeImage_GetColorType(palette.get()), FIC_PALETTE);
 }
 
 // The stretch as it was first written, one sample at a time in floating point.
