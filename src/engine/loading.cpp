@@ -14,6 +14,7 @@
 #include "engine/libtiff_decode.h"
 #include "engine/page_messages.h"
 #include "engine/sample_decode.h"
+#include "engine/strip_decode.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
@@ -148,6 +149,16 @@ Bitmap TakePage(InputHandle& input, int index) {
     Bitmap own = DecodeOwn(input, decoder);
     if (!own) FailPage("the page cannot be decoded");
     return own;
+  }
+
+  if (PlainStripsDecodable(input.tiff.get(), input.layout)) {
+    Bitmap plain = DecodePlainStrips(input.tiff.get(), input.layout);
+    if (plain && !CurrentPageReport().failed) {
+      CopyResolution(input.tiff.get(), plain.get());
+      return plain;
+    }
+    // Whatever went wrong goes FreeImage's way again, so a damaged page ends as it always has.
+    BeginPageReport();
   }
 
   Bitmap picture;

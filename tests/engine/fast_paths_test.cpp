@@ -2,16 +2,23 @@
 // gives: the same pixels, palette, resolution and metadata.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "support/test_support.h"
 
 #include "engine/bilevel_expand.h"
 #include "engine/bitmap.h"
 #include "engine/grey_stretch.h"
+#include "engine/page_messages.h"
+#include "engine/strip_decode.h"
+#include "engine/tiff_probe.h"
 #include "engine/writer_grey.h"
 
 namespace quarlin::engine {
@@ -129,6 +136,91 @@ TEST(FastPathsTest, MinIsWhiteGreyReversedForTheJpegWriterGivesTheSameFile) {
   ReverseMinIsWhiteForJpeg(palette.get());
   EXPECT_EQ(FreeImage_GetScanLine(palette.get(), 0)[0], 3);
   EXPECT_EQ(FreeImage_GetColorType(palette.get()), FIC_PALETTE);
+}
+
+struct PlainCase {
+  const char* name;
+  std::uint16_t photometric, samples, bits, compression;
+  std::uint32_t width;
+};
+
+// A two-page file of the case's layout in strips of three rows, random samples.
+void WritePlainTiff(const std::string& path, const PlainCase& c, bool withXmp) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  std::mt19937 random(11);
+  const std::uint32_t height = 10;
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    if (c.compression == COMPRESSION_LZW)
+      TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3U);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 200.0F);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 100.0F);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (withXmp) {
+      const char xmp[] = "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>";
+      TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(sizeof xmp), xmp);
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(random());
+      ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    }
+    ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+  }
+  TIFFClose(tiff);
+}
+
+TEST(FastPathsTest, PlainStripsDecodeToFreeImagesOwnPicture) {
+  // clang-format off
+  const PlainCase cases[] = {
+    {"RGB",                PHOTOMETRIC_RGB,        3,  8, COMPRESSION_LZW,       13},
+    {"RGB raw",            PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,       4},
+    {"grey",               PHOTOMETRIC_MINISBLACK, 1,  8, COMPRESSION_ADOBE_DEFLATE, 7},
+    {"min-is-white grey",  PHOTOMETRIC_MINISWHITE, 1,  8, COMPRESSION_PACKBITS,   9},
+    {"bilevel",            PHOTOMETRIC_MINISBLACK, 1,  1, COMPRESSION_NONE,      19},
+    {"min-is-white G4",    PHOTOMETRIC_MINISWHITE, 1,  1, COMPRESSION_CCITTFAX4, 37},
+    {"16-bit grey",        PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_LZW,       11},
+  };
+  // clang-format on
+  InstallLibraryMessageHandlers();  // FreeImage's tag lookups stay off the terminal
+  const test::TempDir dir;
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir.path() / (std::string(c.name) + ".tif")).string();
+    WritePlainTiff(path, c, false);
+    const MultiBitmap multi(
+        FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, TRUE, 0));
+    ASSERT_TRUE(multi);
+    const TiffHandle tiff = OpenTiffReadOnly(path);
+    for (int page = 0; page < 2; ++page) {
+      PageLayout layout;
+      ASSERT_TRUE(ReadPageLayout(tiff.get(), page, layout));
+      ASSERT_TRUE(PlainStripsDecodable(tiff.get(), layout));
+      const Bitmap plain = DecodePlainStrips(tiff.get(), layout);
+      ASSERT_TRUE(plain);
+      const LockedPage locked(multi.get(), page);
+      ASSERT_NE(locked.get(), nullptr);
+      // The resolution is the caller's to copy.
+      FreeImage_SetDotsPerMeterX(plain.get(), FreeImage_GetDotsPerMeterX(locked.get()));
+      FreeImage_SetDotsPerMeterY(plain.get(), FreeImage_GetDotsPerMeterY(locked.get()));
+      ExpectSamePicture(locked.get(), plain.get());
+    }
+  }
+  // A page with an XMP block is FreeImage's to read: its reader passes the block on.
+  const std::string path = (dir.path() / "xmp.tif").string();
+  WritePlainTiff(path, cases[0], true);
+  const TiffHandle tiff = OpenTiffReadOnly(path);
+  PageLayout layout;
+  ASSERT_TRUE(ReadPageLayout(tiff.get(), 0, layout));
+  EXPECT_FALSE(PlainStripsDecodable(tiff.get(), layout));
 }
 
 // The stretch as it was first written, one sample at a time in floating point.
