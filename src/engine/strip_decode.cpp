@@ -73,17 +73,55 @@ Bitmap Allocate(Plain kind, const PageLayout& layout) {
   return {};
 }
 
-// One decoded row into the picture's row: samples in file order, except that FreeImage keeps
-// RGB pixels as blue, green, red.
-void CopyRow(Plain kind, const std::uint8_t* in, BYTE* out, std::size_t rowBytes, unsigned width) {
-  if (kind != Plain::kRgb8) {
-    std::memcpy(out, in, rowBytes);
-    return;
-  }
-  for (unsigned x = 0; x < width; ++x, in += 3, out += 3) {
+void SwapRedBlue(const std::uint8_t* in, BYTE* out, unsigned from, unsigned width) {
+  in += std::size_t{from} * 3;
+  out += std::size_t{from} * 3;
+  for (unsigned x = from; x < width; ++x, in += 3, out += 3) {
     out[FI_RGBA_RED] = in[0];
     out[FI_RGBA_GREEN] = in[1];
     out[FI_RGBA_BLUE] = in[2];
+  }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && FI_RGBA_RED == 2
+// Five pixels a step with one byte shuffle: the swap runs at memory speed instead of at a
+// third of it, which is a few per cent of a whole RGB page's conversion.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+[[gnu::target("ssse3")]] void SwapRedBlueWide(const std::uint8_t* in, BYTE* out, unsigned width) {
+  const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
+  unsigned x = 0;
+  // Each step reads and writes 16 bytes and keeps 15; the 16th is written again by the next.
+  for (; x + 6 <= width; x += 5) {
+    Bytes16 v;
+    std::memcpy(&v, in + std::size_t{x} * 3, sizeof v);
+    v = __builtin_shuffle(v, order);
+    std::memcpy(out + std::size_t{x} * 3, &v, sizeof v);
+  }
+  SwapRedBlue(in, out, x, width);
+}
+
+void SwapRedBlueRow(const std::uint8_t* in, BYTE* out, unsigned width) {
+  static const bool wide = __builtin_cpu_supports("ssse3");
+  if (wide) {
+    SwapRedBlueWide(in, out, width);
+  } else {
+    SwapRedBlue(in, out, 0, width);
+  }
+}
+#else
+void SwapRedBlueRow(const std::uint8_t* in, BYTE* out, unsigned width) {
+  SwapRedBlue(in, out, 0, width);
+}
+#endif
+
+// One decoded row into the picture's row: samples in file order, except that FreeImage keeps
+// RGB pixels as blue, green, red.
+void CopyRow(Plain kind, const std::uint8_t* in, BYTE* out, std::size_t rowBytes, unsigned width) {
+  if (kind == Plain::kRgb8) {
+    SwapRedBlueRow(in, out, width);
+  } else {
+    std::memcpy(out, in, rowBytes);
   }
 }
 

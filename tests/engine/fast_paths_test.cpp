@@ -183,6 +183,7 @@ TEST(FastPathsTest, PlainStripsDecodeToFreeImagesOwnPicture) {
   const PlainCase cases[] = {
     {"RGB",                PHOTOMETRIC_RGB,        3,  8, COMPRESSION_LZW,       13},
     {"RGB raw",            PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,       4},
+    {"RGB wide",           PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,    2483},
     {"grey",               PHOTOMETRIC_MINISBLACK, 1,  8, COMPRESSION_ADOBE_DEFLATE, 7},
     {"min-is-white grey",  PHOTOMETRIC_MINISWHITE, 1,  8, COMPRESSION_PACKBITS,   9},
     {"bilevel",            PHOTOMETRIC_MINISBLACK, 1,  1, COMPRESSION_NONE,      19},
