@@ -38,7 +38,9 @@ struct PageSpan {
 PageSpan PageRange(int pageCount);
 
 // A copy of page `index`, owned by the caller. None when the page cannot be read; the reason
-// is in CurrentPageReport(), which also says whether decoding reported damage.
+// is in CurrentPageReport(), which also says whether decoding reported damage. Plain strip
+// layouts are decoded straight into the copy (strip_decode.h); the rest go to the decoder
+// ChooseDecoder names.
 Bitmap TakePage(InputHandle& input, int index);
 
 // An old-style JPEG page decoded again from its own JPEG interchange stream; any other page,
