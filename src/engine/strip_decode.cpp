@@ -6,6 +6,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace quarlin::engine {
 
 namespace {
@@ -86,17 +90,14 @@ void SwapRedBlue(const std::uint8_t* in, BYTE* out, unsigned from, unsigned widt
 #if (defined(__x86_64__) || defined(__i386__)) && FI_RGBA_RED == 2
 // Five pixels a step with one byte shuffle: the swap runs at memory speed instead of at a
 // third of it, which is a few per cent of a whole RGB page's conversion.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
 [[gnu::target("ssse3")]] void SwapRedBlueWide(const std::uint8_t* in, BYTE* out, unsigned width) {
-  const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   unsigned x = 0;
   // Each step reads and writes 16 bytes and keeps 15; the 16th is written again by the next.
   for (; x + 6 <= width; x += 5) {
-    Bytes16 v;
-    std::memcpy(&v, in + std::size_t{x} * 3, sizeof v);
-    v = __builtin_shuffle(v, order);
-    std::memcpy(out + std::size_t{x} * 3, &v, sizeof v);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + std::size_t{x} * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t{x} * 3),
+                     _mm_shuffle_epi8(v, order));
   }
   SwapRedBlue(in, out, x, width);
 }
