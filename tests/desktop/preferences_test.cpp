@@ -37,6 +37,7 @@
 #include "settings/config_file.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
+#include "support/theme_zip.h"
 
 namespace quarlin::desktop {
 namespace {
@@ -87,37 +88,9 @@ bool Answer(QWidget*, const std::string& title, const std::string& text) {
   return answer;
 }
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-std::string MakeZip(const Entries& entries) {
-  std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(), archive_write_free);
-  EXPECT_EQ(archive_write_set_format_zip(a.get()), ARCHIVE_OK);
-  std::vector<char> buffer(1 << 20);
-  size_t used = 0;
-  EXPECT_EQ(archive_write_open_memory(a.get(), buffer.data(), buffer.size(), &used), ARCHIVE_OK);
-  for (const auto& [name, bytes] : entries) {
-    std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(),
-                                                               archive_entry_free);
-    archive_entry_set_pathname(e.get(), name.c_str());
-    archive_entry_set_size(e.get(), static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(e.get(), AE_IFREG);
-    archive_entry_set_perm(e.get(), 0644);
-    EXPECT_EQ(archive_write_header(a.get(), e.get()), ARCHIVE_OK);
-    EXPECT_EQ(archive_write_data(a.get(), bytes.data(), bytes.size()),
-              static_cast<la_ssize_t>(bytes.size()));
-  }
-  EXPECT_EQ(archive_write_close(a.get()), ARCHIVE_OK);
-  return std::string(buffer.data(), used);
-}
-
-std::string Png(int size, QRgb colour) {
-  QImage image(size, size, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buffer, "PNG"));
-  return bytes.toStdString();
-}
+using Entries = test::ZipEntries;
+using test::MakeZip;
+using test::Png;
 
 constexpr QRgb kGrey = 0xFF808080, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 QRgb Colour(const QImage& image) { return image.isNull() ? 0 : image.pixel(0, 0); }

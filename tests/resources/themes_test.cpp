@@ -15,46 +15,14 @@
 #include "resources/theme_archive.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
+#include "support/theme_zip.h"
 
 namespace quarlin::resources {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-// A ZIP made with libarchive's writer, entries in the order given.
-std::string MakeZip(const Entries& entries) {
-  std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(), archive_write_free);
-  EXPECT_EQ(archive_write_set_format_zip(a.get()), ARCHIVE_OK);
-  std::vector<char> buffer(16 * 1024 * 1024);
-  size_t used = 0;
-  EXPECT_EQ(archive_write_open_memory(a.get(), buffer.data(), buffer.size(), &used), ARCHIVE_OK);
-  for (const auto& [name, bytes] : entries) {
-    std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(),
-                                                               archive_entry_free);
-    archive_entry_set_pathname(e.get(), name.c_str());
-    archive_entry_set_size(e.get(), static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(e.get(), AE_IFREG);
-    archive_entry_set_perm(e.get(), 0644);
-    EXPECT_EQ(archive_write_header(a.get(), e.get()), ARCHIVE_OK);
-    if (!bytes.empty()) {
-      EXPECT_EQ(archive_write_data(a.get(), bytes.data(), bytes.size()),
-                static_cast<la_ssize_t>(bytes.size()));
-    }
-  }
-  EXPECT_EQ(archive_write_close(a.get()), ARCHIVE_OK);
-  return std::string(buffer.data(), used);
-}
-
-// A square PNG of one colour; the colour tells later which picture reached a slot.
-std::string Png(int size, QRgb colour) {
-  QImage image(size, size, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buffer, "PNG"));
-  return bytes.toStdString();
-}
+using Entries = test::ZipEntries;
+using test::MakeZip;
+using test::Png;
 
 std::string Cfg(const std::vector<std::string>& lines, std::string_view eol = "\r\n") {
   std::string text;
