@@ -25,6 +25,8 @@
 namespace quarlin::desktop {
 namespace {
 
+using test::ScopedEnvironment;
+
 using test::LocalHttpServer;
 using test::ServerScript;
 using Clock = std::chrono::steady_clock;
@@ -39,19 +41,6 @@ std::string Bytes(const char (&literal)[N]) {
 
 // Short limits so that the slow cases finish quickly; the server delays are well past them.
 constexpr FetchLimits kShortLimits{400, 1500};
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() { unsetenv(name_); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-};
 
 // What the check showed and opened.
 struct Seen {

@@ -17,33 +17,8 @@
 namespace quarlin::platform {
 namespace {
 
+using test::ScopedEnvironment;
 using test::TempDir;
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 // Whether another open file description could take the lock now (flock locks conflict even
 // inside one process when the files were opened separately).
@@ -68,7 +43,7 @@ class InstanceLockTest : public ::testing::Test {
 };
 
 TEST_F(InstanceLockTest, LockFileInTheRuntimeFolderIsHeldUntilReleased) {
-  const ScopedEnv env("XDG_RUNTIME_DIR", runtime_.path().string() + "/");
+  const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime_.path().string() + "/");
   const std::string path = InstanceLockPath("Quarlin 3.2");
   EXPECT_EQ(path, runtime_.path().string() + "/Quarlin 3.2.lock");
 
@@ -85,7 +60,7 @@ TEST_F(InstanceLockTest, LockFileInTheRuntimeFolderIsHeldUntilReleased) {
 }
 
 TEST_F(InstanceLockTest, LockHeldByAnotherOpenerIsReported) {
-  const ScopedEnv env("XDG_RUNTIME_DIR", runtime_.path().string());
+  const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime_.path().string());
   const std::string path = InstanceLockPath("Quarlin 3.2");
   const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(other, 0);
@@ -97,7 +72,7 @@ TEST_F(InstanceLockTest, LockHeldByAnotherOpenerIsReported) {
 }
 
 TEST_F(InstanceLockTest, LinkAtTheLockPathIsNotFollowed) {
-  const ScopedEnv env("XDG_RUNTIME_DIR", runtime_.path().string());
+  const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime_.path().string());
   const std::string target = temp_ / "victim";
   test::WriteFile(target, "keep");
   ASSERT_EQ(::symlink(target.c_str(), (runtime_ / "Quarlin 3.2.lock").c_str()), 0);
@@ -106,12 +81,12 @@ TEST_F(InstanceLockTest, LinkAtTheLockPathIsNotFollowed) {
 }
 
 TEST_F(InstanceLockTest, WithoutARuntimeFolderAPrivateTempFolderIsMade) {
-  const ScopedEnv tmp("TMPDIR", temp_.path().string());
+  const ScopedEnvironment tmp("TMPDIR", temp_.path().string());
   const std::string expected = temp_.path().string() + "/quarlin-" + std::to_string(::geteuid());
   for (const std::optional<std::string>& runtime :
        {std::optional<std::string>(), std::optional<std::string>("relative/dir"),
         std::optional<std::string>(temp_ / "missing")}) {
-    const ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime);
     EXPECT_EQ(InstanceLockFolder(), expected);
   }
   struct stat info {};
@@ -121,15 +96,15 @@ TEST_F(InstanceLockTest, WithoutARuntimeFolderAPrivateTempFolderIsMade) {
 
   // A runtime folder others can write into is not trusted either.
   ASSERT_EQ(::chmod(runtime_.path().c_str(), 0777), 0);
-  const ScopedEnv env("XDG_RUNTIME_DIR", runtime_.path().string());
+  const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime_.path().string());
   EXPECT_EQ(InstanceLockFolder(), expected);
   ASSERT_EQ(AcquireInstanceLock("Quarlin 3.2"), InstanceLockResult::kAcquired);
   EXPECT_FALSE(CouldLock(expected + "/Quarlin 3.2.lock"));
 }
 
 TEST_F(InstanceLockTest, UnsafeFallbackFolderIsRefused) {
-  const ScopedEnv tmp("TMPDIR", temp_.path().string());
-  const ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
+  const ScopedEnvironment tmp("TMPDIR", temp_.path().string());
+  const ScopedEnvironment env("XDG_RUNTIME_DIR", std::nullopt);
   const std::string fallback = temp_.path().string() + "/quarlin-" + std::to_string(::geteuid());
 
   ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);

@@ -18,6 +18,8 @@
 namespace quarlin::settings {
 namespace {
 
+using test::ScopedEnvironment;
+
 constexpr ScreenSize kScreen{1920, 1080};
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -379,37 +381,11 @@ TEST_F(ConfigFileTest, ReadOnlyFolderLeavesTheOldFileWhole) {
   EXPECT_EQ(count, 1u);
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST_F(ConfigFileTest, StandardPathFollowsTheXdgRulesAndFoldersArePrivate) {
   SetConfigurationPath("");
   const std::string base = dir_ / "xdg";
   {
-    ScopedEnv xdg("XDG_CONFIG_HOME", base.c_str());
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", base.c_str());
     EXPECT_EQ(ConfigurationPath(), base + "/Venmora/pexmoor/config.ini");
     SaveConfiguration();
     EXPECT_TRUE(std::filesystem::exists(base + "/Venmora/pexmoor/config.ini"));
@@ -420,8 +396,8 @@ TEST_F(ConfigFileTest, StandardPathFollowsTheXdgRulesAndFoldersArePrivate) {
     }
   }
   {
-    ScopedEnv xdg("XDG_CONFIG_HOME", "relative/path");
-    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", "relative/path");
+    ScopedEnvironment home("HOME", "/home/someone");
     EXPECT_EQ(ConfigurationPath(), "/home/someone/.config/Venmora/pexmoor/config.ini");
   }
 }
