@@ -15,6 +15,7 @@
 #include "engine/page_messages.h"
 #include "engine/sample_decode.h"
 #include "engine/strip_decode.h"
+#include "platform/file_descriptor.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
@@ -26,20 +27,6 @@ void ResetLoadLimits() { g_loadLimits = LoadLimits{}; }
 namespace {
 
 constexpr int kJpegAccurateExifRotate = JPEG_ACCURATE | JPEG_EXIFROTATE;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   std::size_t done = 0;
@@ -186,7 +173,7 @@ Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input) {
   if (!picture || input.layout.compression != COMPRESSION_OJPEG) return picture;
   if (input.layout.jpegOffset == 0) return picture;
 
-  const FileDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
+  const platform::FileDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return picture;
   const auto size = static_cast<std::uint64_t>(info.st_size);
