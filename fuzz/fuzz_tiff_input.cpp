@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/encoding.h"
+#include "engine/decode/loading.h"
 #include "engine/job.h"
-#include "engine/loading.h"
 #include "engine/page_context.h"
+#include "engine/transform/bit_depth.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
 

@@ -12,14 +12,14 @@
 #include "console/command_line.h"
 #include "console/settings_echo.h"
 #include "engine/job.h"
-#include "engine/overlays.h"
+#include "engine/overlay/overlays.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::console {
 

@@ -4,7 +4,7 @@
 
 #include "settings/keywords.h"
 #include "settings/pref_file.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::console {
 

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/overlays.h"
+#include "engine/overlay/overlays.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "settings/formats.h"
 #include "settings/keywords.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::console {
 

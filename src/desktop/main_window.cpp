@@ -27,7 +27,7 @@
 #include "settings/formats.h"
 #include "settings/identity.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 

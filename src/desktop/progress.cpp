@@ -19,13 +19,13 @@
 #include "desktop/main_window.h"
 #include "desktop/show_warning.h"
 #include "engine/job.h"
-#include "engine/overlays.h"
+#include "engine/overlay/overlays.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 

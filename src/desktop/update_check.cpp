@@ -11,7 +11,7 @@
 #include "resources/language.h"
 #include "settings/identity.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "desktop/curl_handle.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "settings/identity.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 

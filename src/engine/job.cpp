@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "settings/formats.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::engine {
 

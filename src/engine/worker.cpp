@@ -5,20 +5,20 @@
 #include <vector>
 
 #include "engine/bitmap.h"
-#include "engine/encoding.h"
-#include "engine/identify.h"
+#include "engine/decode/identify.h"
+#include "engine/decode/loading.h"
+#include "engine/decode/page_messages.h"
 #include "engine/job.h"
-#include "engine/loading.h"
-#include "engine/naming.h"
-#include "engine/overlays.h"
+#include "engine/output/naming.h"
+#include "engine/output/page_save.h"
+#include "engine/output/writer_grey.h"
+#include "engine/overlay/overlays.h"
 #include "engine/page_context.h"
-#include "engine/page_messages.h"
-#include "engine/page_save.h"
-#include "engine/transforms.h"
-#include "engine/writer_grey.h"
+#include "engine/transform/bit_depth.h"
+#include "engine/transform/transforms.h"
 #include "platform/console.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "resources/language_table.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::resources {
 

@@ -16,7 +16,7 @@
 #include "resources/builtin_images.h"
 #include "resources/theme_archive.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::resources {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::settings::keywords {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/file_descriptor.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::settings {
 

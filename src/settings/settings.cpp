@@ -9,7 +9,7 @@
 
 #include "settings/formats.h"
 #include "settings/identity.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::settings {
 

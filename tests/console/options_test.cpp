@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::console {
 namespace {

@@ -21,7 +21,7 @@
 #include "desktop/progress.h"
 #include "desktop/window_fixture.h"
 #include "engine/job.h"
-#include "engine/overlays.h"
+#include "engine/overlay/overlays.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"

@@ -19,8 +19,8 @@
 #include "resources/language.h"
 #include "settings/identity.h"
 #include "settings/settings.h"
-#include "settings/text_util.h"
 #include "support/test_support.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 namespace {

@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_test_setup.h"
 #include "engine/page_context.h"
+#include "engine/tiff_fixtures.h"
 #include "engine/worker.h"
-#include "engine_test_setup.h"
 #include "support/test_support.h"
-#include "tiff_fixtures.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "engine/decode/loading.h"
 #include "engine/job.h"
-#include "engine/loading.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
 

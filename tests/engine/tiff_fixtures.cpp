@@ -1,4 +1,4 @@
-#include "tiff_fixtures.h"
+#include "engine/tiff_fixtures.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
+#include "engine/engine_test_setup.h"
 #include "engine/page_context.h"
-#include "engine_test_setup.h"
+#include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
-#include "tiff_fixtures.h"
 
 namespace quarlin::engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "resources/language_table.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::resources {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "resources/language.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop::preferences {
 

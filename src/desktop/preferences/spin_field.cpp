@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop::preferences {
 

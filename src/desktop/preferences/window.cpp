@@ -32,7 +32,7 @@
 #include "resources/themes.h"
 #include "settings/config_file.h"
 #include "settings/formats.h"
-#include "settings/text_util.h"
+#include "util/text_util.h"
 
 namespace quarlin::desktop {
 

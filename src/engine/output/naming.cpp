@@ -1,0 +1,164 @@
+#include "engine/output/naming.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <ctime>
+
+#include "engine/job.h"
+#include "settings/settings.h"
+#include "util/text_util.h"
+
+namespace quarlin::engine {
+
+namespace {
+
+// The input's file name without folder and without its last extension; a name without "."
+// is taken whole.
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+std::string TitleCase(std::string_view text) {
+  std::string result = settings::ToLowerAscii(text);
+  if (!result.empty()) result[0] = settings::ToUpperAscii(result.substr(0, 1))[0];
+  return result;
+}
+
+std::string Decimal(long long value) {
+  std::array<char, 24> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  (void)ec;  // 24 characters hold every 64-bit number
+  return std::string(buffer.data(), end);
+}
+
+// Padded on the left with "0" to five characters; a longer number keeps its first five.
+std::string FiveDigits(long long value) {
+  std::string text = Decimal(value);
+  if (text.size() < 5) text.insert(0, 5 - text.size(), '0');
+  text.resize(5);
+  return text;
+}
+
+std::string TwoDigits(int value) {
+  std::string text = Decimal(value);
+  if (text.size() < 2) text.insert(0, 2 - text.size(), '0');
+  return text;
+}
+
+// The local clock, read at the moment a date or time token is expanded.
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+using TokenValue = std::string (*)(const PageContext&);
+
+struct TokenRow {
+  std::string_view token;
+  TokenValue value;
+};
+
+const std::string& FormatName() { return g_job.output.formatName; }
+
+// clang-format off
+constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
+  {"%filename%",    [](const PageContext& p) { return BaseName(p.inputPath); }},
+  {"%filename[u]%", [](const PageContext& p) { return settings::ToUpperAscii(BaseName(p.inputPath)); }},
+  {"%filename[l]%", [](const PageContext& p) { return settings::ToLowerAscii(BaseName(p.inputPath)); }},
+  {"%filename[t]%", [](const PageContext& p) { return TitleCase(BaseName(p.inputPath)); }},
+  {"%ext%",         [](const PageContext&) { return FormatName(); }},
+  {"%ext[u]%",      [](const PageContext&) { return settings::ToUpperAscii(FormatName()); }},
+  {"%ext[t]%",      [](const PageContext&) { return TitleCase(FormatName()); }},
+  {"%yyyy%",        [](const PageContext&) { return Decimal(LocalNow().tm_year + 1900); }},
+  {"%mm%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mon + 1); }},
+  {"%dd%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mday); }},
+  {"%hh%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_hour); }},
+  {"%ii%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_min); }},
+  {"%ss%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_sec); }},
+  {"%bpp%",         [](const PageContext& p) { return Decimal(p.outputBitDepth); }},
+  {"%width%",       [](const PageContext& p) { return Decimal(p.width); }},
+  {"%height%",      [](const PageContext& p) { return Decimal(p.height); }},
+  {"%frame%",       [](const PageContext& p) { return Decimal(p.frameNumber); }},
+  {"%rnd%",         [](const PageContext&) { return FiveDigits(g_job.randomNumber); }},
+  {"%n%",           [](const PageContext&) { return FiveDigits(g_job.fileCounter); }},
+}};
+// clang-format on
+
+constexpr std::string_view kDefaultMask = "%filename%.%ext%";
+
+}  // namespace
+
+std::string_view FileNameToken(int index) {
+  if (index < 0 || index >= kFileNameTokenCount) return {};
+  return kTokens[static_cast<std::size_t>(index)].token;
+}
+
+std::string ExpandToken(std::string_view text, std::string_view token, const PageContext& page) {
+  for (const TokenRow& row : kTokens) {
+    if (!settings::EqualsIgnoreCase(row.token, token)) continue;
+    if (settings::FindIgnoreCase(text, row.token) == std::string_view::npos) break;
+    return settings::ReplaceAllIgnoreCase(text, row.token, row.value(page));
+  }
+  return std::string(text);
+}
+
+std::string ExpandFileNameMask(const PageContext& page) {
+  // The mask is lower-cased first, so literal text comes out in lower case while the token
+  // values keep their own case.
+  std::string name = settings::ToLowerAscii(settings::g_settings.filenameMask);
+  if (name.empty()) name = kDefaultMask;
+  for (const TokenRow& row : kTokens) {
+    if (name.find(row.token) != std::string::npos) name = ExpandToken(name, row.token, page);
+  }
+  return name;
+}
+
+std::string OutputPath(const PageContext& page) {
+  std::string path = g_job.outputFolder;
+  if (settings::g_settings.keepSubfolders != 0) path += page.relativeSubfolder;
+  path += ExpandFileNameMask(page);
+  return path;
+}
+
+std::string WithFrameSuffix(const std::string& path, int frameNumber) {
+  // In front of the "." and the format name, so scan.jpg becomes scan[2].jpg.
+  const std::size_t kept = std::min(FormatName().size() + 1, path.size());
+  std::string result = path;
+  result.insert(path.size() - kept, "[" + Decimal(frameNumber) + "]");
+  return result;
+}
+
+void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath) {
+  if (outputPath.empty()) return;
+  // Only the modification time changes; the access time stays as the system keeps it.
+  std::array<timespec, 2> times{};
+  times[0].tv_nsec = UTIME_OMIT;
+  switch (settings::g_settings.fileTimestamp) {
+    case 1: {
+      struct stat input {};
+      if (::stat(inputPath.c_str(), &input) != 0) return;
+      times[1] = input.st_mtim;
+      break;
+    }
+    case 2:
+      times[1].tv_sec = static_cast<std::time_t>(
+          settings::LocalSecondsToUtc(settings::g_settings.customTimestamp));
+      times[1].tv_nsec = 0;
+      break;
+    default: return;
+  }
+  // A file whose time cannot be set keeps the time of writing; nothing is reported.
+  (void)::utimensat(AT_FDCWD, outputPath.c_str(), times.data(), 0);
+}
+
+}  // namespace quarlin::engine

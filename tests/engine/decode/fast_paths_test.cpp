@@ -1,0 +1,282 @@
+// The engine's own fast versions of FreeImage steps must give the very picture the slow way
+// gives: the same pixels, palette, resolution and metadata.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+#include "engine/bitmap.h"
+#include "engine/decode/bilevel_expand.h"
+#include "engine/decode/grey_stretch.h"
+#include "engine/decode/page_messages.h"
+#include "engine/decode/strip_decode.h"
+#include "engine/decode/tiff_probe.h"
+#include "engine/output/writer_grey.h"
+
+namespace quarlin::engine {
+namespace {
+
+void ExpectSamePicture(FIBITMAP* expected, FIBITMAP* actual) {
+  ASSERT_NE(expected, nullptr);
+  ASSERT_NE(actual, nullptr);
+  ASSERT_EQ(FreeImage_GetImageType(actual), FreeImage_GetImageType(expected));
+  ASSERT_EQ(FreeImage_GetBPP(actual), FreeImage_GetBPP(expected));
+  ASSERT_EQ(FreeImage_GetWidth(actual), FreeImage_GetWidth(expected));
+  ASSERT_EQ(FreeImage_GetHeight(actual), FreeImage_GetHeight(expected));
+  EXPECT_EQ(FreeImage_GetColorType(actual), FreeImage_GetColorType(expected));
+  EXPECT_EQ(FreeImage_GetDotsPerMeterX(actual), FreeImage_GetDotsPerMeterX(expected));
+  EXPECT_EQ(FreeImage_GetDotsPerMeterY(actual), FreeImage_GetDotsPerMeterY(expected));
+  EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_COMMENTS, actual),
+            FreeImage_GetMetadataCount(FIMD_COMMENTS, expected));
+  const unsigned colours = FreeImage_GetColorsUsed(expected);
+  ASSERT_EQ(FreeImage_GetColorsUsed(actual), colours);
+  if (colours > 0) {
+    EXPECT_EQ(std::memcmp(FreeImage_GetPalette(actual), FreeImage_GetPalette(expected),
+                          colours * sizeof(RGBQUAD)),
+              0);
+  }
+  const unsigned rowBytes = FreeImage_GetLine(expected);
+  for (unsigned y = 0; y < FreeImage_GetHeight(expected); ++y) {
+    ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(actual, static_cast<int>(y)),
+                          FreeImage_GetScanLine(expected, static_cast<int>(y)), rowBytes),
+              0)
+        << "row " << y;
+  }
+}
+
+void Comment(FIBITMAP* dib) {
+  FITAG* tag = FreeImage_CreateTag();
+  const char text[] = "kept";
+  FreeImage_SetTagKey(tag, "Comment");
+  FreeImage_SetTagLength(tag, sizeof text);
+  FreeImage_SetTagCount(tag, sizeof text);
+  FreeImage_SetTagType(tag, FIDT_ASCII);
+  FreeImage_SetTagValue(tag, text);
+  FreeImage_SetMetadata(FIMD_COMMENTS, dib, "Comment", tag);
+  FreeImage_DeleteTag(tag);
+}
+
+TEST(FastPathsTest, BilevelExpansionIsFreeImagesConversionToEightBits) {
+  struct PaletteCase {
+    const char* name;
+    RGBQUAD zero, one;
+  };
+  const PaletteCase palettes[] = {
+      {"min-is-black", {0, 0, 0, 0}, {255, 255, 255, 0}},
+      {"min-is-white", {255, 255, 255, 0}, {0, 0, 0, 0}},
+      {"two colours", {10, 200, 30, 0}, {90, 0, 250, 0}},
+  };
+  std::mt19937 random(7);
+  for (const PaletteCase& p : palettes) {
+    for (const unsigned width : {1U, 7U, 8U, 9U, 17U, 64U, 2483U}) {
+      SCOPED_TRACE(std::string(p.name) + ", width " + std::to_string(width));
+      const Bitmap bilevel(FreeImage_Allocate(static_cast<int>(width), 3, 1));
+      ASSERT_TRUE(bilevel);
+      FreeImage_GetPalette(bilevel.get())[0] = p.zero;
+      FreeImage_GetPalette(bilevel.get())[1] = p.one;
+      FreeImage_SetDotsPerMeterX(bilevel.get(), 11811);
+      FreeImage_SetDotsPerMeterY(bilevel.get(), 5905);
+      Comment(bilevel.get());
+      for (unsigned y = 0; y < 3; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bilevel.get(), static_cast<int>(y));
+        // The padding bits of the last byte are set too: they must not show.
+        for (unsigned i = 0; i < FreeImage_GetPitch(bilevel.get()); ++i) {
+          line[i] = static_cast<BYTE>(random());
+        }
+      }
+      const Bitmap expected(FreeImage_ConvertTo8Bits(bilevel.get()));
+      const Bitmap actual = ExpandBilevelTo8Bits(bilevel.get());
+      ExpectSamePicture(expected.get(), actual.get());
+    }
+  }
+  const Bitmap grey(FreeImage_Allocate(4, 4, 8));
+  EXPECT_FALSE(ExpandBilevelTo8Bits(grey.get()));
+}
+
+std::vector<BYTE> JpegBytes(FIBITMAP* picture) {
+  const MemoryStream memory(FreeImage_OpenMemory());
+  EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, picture, memory.get(), 95 | JPEG_SUBSAMPLING_444));
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  EXPECT_TRUE(FreeImage_AcquireMemory(memory.get(), &data, &size));
+  return {data, data + size};
+}
+
+TEST(FastPathsTest, MinIsWhiteGreyReversedForTheJpegWriterGivesTheSameFile) {
+  const Bitmap bilevel(FreeImage_Allocate(37, 9, 1));
+  ASSERT_TRUE(bilevel);
+  FreeImage_GetPalette(bilevel.get())[0] = RGBQUAD{255, 255, 255, 0};
+  FreeImage_GetPalette(bilevel.get())[1] = RGBQUAD{0, 0, 0, 0};
+  std::mt19937 random(5);
+  for (unsigned y = 0; y < 9; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bilevel.get(), static_cast<int>(y));
+    for (unsigned i = 0; i < FreeImage_GetPitch(bilevel.get()); ++i) {
+      line[i] = static_cast<BYTE>(random());
+    }
+  }
+  const Bitmap wide(FreeImage_ConvertTo8Bits(bilevel.get()));
+  ASSERT_EQ(FreeImage_GetColorType(wide.get()), FIC_MINISWHITE);
+  const std::vector<BYTE> before = JpegBytes(wide.get());
+  ReverseMinIsWhiteForJpeg(wide.get());
+  EXPECT_EQ(FreeImage_GetColorType(wide.get()), FIC_MINISBLACK);
+  EXPECT_EQ(JpegBytes(wide.get()), before);
+
+  // Any other picture is left alone.
+  const Bitmap palette(FreeImage_Allocate(4, 4, 8));
+  FreeImage_GetPalette(palette.get())[3] = RGBQUAD{1, 2, 3, 0};
+  FreeImage_GetScanLine(palette.get(), 0)[0] = 3;
+  ReverseMinIsWhiteForJpeg(palette.get());
+  EXPECT_EQ(FreeImage_GetScanLine(palette.get(), 0)[0], 3);
+  EXPECT_EQ(FreeImage_GetColorType(palette.get()), FIC_PALETTE);
+}
+
+struct PlainCase {
+  const char* name;
+  std::uint16_t photometric, samples, bits, compression;
+  std::uint32_t width;
+};
+
+// A two-page file of the case's layout in strips of three rows, random samples.
+void WritePlainTiff(const std::string& path, const PlainCase& c, bool withXmp) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  std::mt19937 random(11);
+  const std::uint32_t height = 10;
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    if (c.compression == COMPRESSION_LZW)
+      TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3U);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 200.0F);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 100.0F);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (withXmp) {
+      const char xmp[] = "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>";
+      TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(sizeof xmp), xmp);
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(random());
+      ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    }
+    ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+  }
+  TIFFClose(tiff);
+}
+
+TEST(FastPathsTest, PlainStripsDecodeToFreeImagesOwnPicture) {
+  // clang-format off
+  const PlainCase cases[] = {
+    {"RGB",                PHOTOMETRIC_RGB,        3,  8, COMPRESSION_LZW,       13},
+    {"RGB raw",            PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,       4},
+    {"RGB wide",           PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,    2483},
+    {"grey",               PHOTOMETRIC_MINISBLACK, 1,  8, COMPRESSION_ADOBE_DEFLATE, 7},
+    {"min-is-white grey",  PHOTOMETRIC_MINISWHITE, 1,  8, COMPRESSION_PACKBITS,   9},
+    {"bilevel",            PHOTOMETRIC_MINISBLACK, 1,  1, COMPRESSION_NONE,      19},
+    {"min-is-white G4",    PHOTOMETRIC_MINISWHITE, 1,  1, COMPRESSION_CCITTFAX4, 37},
+    {"16-bit grey",        PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_LZW,       11},
+  };
+  // clang-format on
+  InstallLibraryMessageHandlers();  // FreeImage's tag lookups stay off the terminal
+  const test::TempDir dir;
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir.path() / (std::string(c.name) + ".tif")).string();
+    WritePlainTiff(path, c, false);
+    const MultiBitmap multi(
+        FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, TRUE, 0));
+    ASSERT_TRUE(multi);
+    const TiffHandle tiff = OpenTiffReadOnly(path);
+    for (int page = 0; page < 2; ++page) {
+      PageLayout layout;
+      ASSERT_TRUE(ReadPageLayout(tiff.get(), page, layout));
+      ASSERT_TRUE(PlainStripsDecodable(tiff.get(), layout));
+      const Bitmap plain = DecodePlainStrips(tiff.get(), layout);
+      ASSERT_TRUE(plain);
+      const LockedPage locked(multi.get(), page);
+      ASSERT_NE(locked.get(), nullptr);
+      // The resolution is the caller's to copy.
+      FreeImage_SetDotsPerMeterX(plain.get(), FreeImage_GetDotsPerMeterX(locked.get()));
+      FreeImage_SetDotsPerMeterY(plain.get(), FreeImage_GetDotsPerMeterY(locked.get()));
+      ExpectSamePicture(locked.get(), plain.get());
+    }
+  }
+  // A page with an XMP block is FreeImage's to read: its reader passes the block on.
+  const std::string path = (dir.path() / "xmp.tif").string();
+  WritePlainTiff(path, cases[0], true);
+  const TiffHandle tiff = OpenTiffReadOnly(path);
+  PageLayout layout;
+  ASSERT_TRUE(ReadPageLayout(tiff.get(), 0, layout));
+  EXPECT_FALSE(PlainStripsDecodable(tiff.get(), layout));
+}
+
+// The stretch as it was first written, one sample at a time in floating point.
+template <typename T>
+Bitmap ReferenceStretch(FIBITMAP* dib) {
+  const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+  double low = 0.0, high = 0.0;
+  for (unsigned y = 0; y < height; ++y) {
+    const T* line = reinterpret_cast<const T*>(FreeImage_GetScanLine(dib, static_cast<int>(y)));
+    for (unsigned x = 0; x < width; ++x) {
+      const auto v = static_cast<double>(line[x]);
+      if ((x == 0 && y == 0) || v < low) low = v;
+      if ((x == 0 && y == 0) || v > high) high = v;
+    }
+  }
+  Bitmap grey(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8));
+  const double scale = 255.0 / (high - low);
+  for (unsigned y = 0; y < height; ++y) {
+    const T* line = reinterpret_cast<const T*>(FreeImage_GetScanLine(dib, static_cast<int>(y)));
+    BYTE* out = FreeImage_GetScanLine(grey.get(), static_cast<int>(y));
+    for (unsigned x = 0; x < width; ++x) {
+      out[x] = static_cast<BYTE>(std::lround((static_cast<double>(line[x]) - low) * scale));
+    }
+  }
+  FreeImage_SetDotsPerMeterX(grey.get(), FreeImage_GetDotsPerMeterX(dib));
+  FreeImage_SetDotsPerMeterY(grey.get(), FreeImage_GetDotsPerMeterY(dib));
+  return grey;
+}
+
+template <typename T>
+void CheckStretch(FREE_IMAGE_TYPE type, int low, int high) {
+  SCOPED_TRACE(std::to_string(low) + ".." + std::to_string(high));
+  const Bitmap deep(FreeImage_AllocateT(type, 301, 5, 16));
+  ASSERT_TRUE(deep);
+  FreeImage_SetDotsPerMeterX(deep.get(), 11811);
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> value(low, high);
+  for (unsigned y = 0; y < 5; ++y) {
+    T* line = reinterpret_cast<T*>(FreeImage_GetScanLine(deep.get(), static_cast<int>(y)));
+    for (unsigned x = 0; x < 301; ++x) line[x] = static_cast<T>(value(random));
+  }
+  reinterpret_cast<T*>(FreeImage_GetScanLine(deep.get(), 0))[0] = static_cast<T>(low);
+  reinterpret_cast<T*>(FreeImage_GetScanLine(deep.get(), 4))[300] = static_cast<T>(high);
+  const Bitmap expected = ReferenceStretch<T>(deep.get());
+  const Bitmap actual = StretchGrey(deep.get());
+  ExpectSamePicture(expected.get(), actual.get());
+}
+
+TEST(FastPathsTest, SixteenBitStretchRoundsEveryValueAsTheSampleBySampleStretch) {
+  CheckStretch<std::uint16_t>(FIT_UINT16, 0, 65535);
+  CheckStretch<std::uint16_t>(FIT_UINT16, 1000, 1003);
+  CheckStretch<std::uint16_t>(FIT_UINT16, 40000, 52345);
+  CheckStretch<std::int16_t>(FIT_INT16, -32768, 32767);
+  CheckStretch<std::int16_t>(FIT_INT16, -700, -12);
+}
+
+}  // namespace
+}  // namespace quarlin::engine

@@ -1,0 +1,435 @@
+// The sample decoder on small TIFF files that libtiff writes here with any sample layout,
+// checked by their decoded values.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/decode/cielab.h"
+#include "engine/decode/libtiff_decode.h"
+#include "engine/decode/loading.h"
+#include "engine/decode/page_messages.h"
+#include "engine/decode/sample_decode.h"
+#include "engine/decode/tiff_probe.h"
+#include "engine/engine_test_setup.h"
+#include "support/test_support.h"
+
+namespace quarlin::engine {
+namespace {
+
+// A page of any layout: sample(x, y, s) gives the raw bits of sample s, written packed as
+// libtiff expects them (most significant bit first for odd depths, machine byte order for 8,
+// 16, 24, 32 and 64 bits).
+struct Layout {
+  std::uint32_t width = 4, height = 3;
+  std::uint16_t bits = 8, samples = 1;
+  std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  std::uint16_t format = SAMPLEFORMAT_UINT;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t compression = COMPRESSION_NONE;
+  std::uint16_t extraType = 0xFFFF;  // EXTRASAMPLE_* of the last sample, or none
+  std::uint32_t tile = 0;            // tile side (a multiple of 16), or strips
+  std::vector<std::uint16_t> colourMap;
+};
+
+void PutBits(std::vector<std::uint8_t>& row, std::uint64_t index, unsigned bits,
+             std::uint64_t value) {
+  if (bits % 8 == 0 && bits != 0) {
+    const unsigned bytes = bits / 8;
+    std::memcpy(row.data() + index * bytes, &value, bytes);  // little-endian machine
+    return;
+  }
+  for (unsigned b = 0; b < bits; ++b) {
+    const std::uint64_t position = index * bits + b;
+    if ((value >> (bits - 1 - b)) & 1U)
+      row[position / 8] |= static_cast<std::uint8_t>(0x80U >> (position % 8));
+  }
+}
+
+using SampleFn = std::function<std::uint64_t(unsigned x, unsigned y, unsigned s)>;
+
+bool WritePage(const std::string& path, const Layout& l, const SampleFn& sample) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) return false;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, l.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, l.height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, l.bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, l.photometric);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, l.format);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, l.planar);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, l.compression);
+  if (l.extraType != 0xFFFF) {
+    const std::uint16_t type = l.extraType;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &type);
+  }
+  if (!l.colourMap.empty()) {
+    const std::size_t n = l.colourMap.size() / 3;
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, l.colourMap.data(), l.colourMap.data() + n,
+                 l.colourMap.data() + 2 * n);
+  }
+  const bool contig = l.planar == PLANARCONFIG_CONTIG;
+  const unsigned planes = contig ? 1 : l.samples;
+  const unsigned perPlane = contig ? l.samples : 1;
+  bool ok = true;
+  if (l.tile == 0) {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2U);  // several strips, the last one short
+    for (unsigned p = 0; p < planes && ok; ++p) {
+      for (unsigned y = 0; y < l.height && ok; ++y) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+        for (unsigned x = 0; x < l.width; ++x) {
+          for (unsigned s = 0; s < perPlane; ++s) {
+            PutBits(row, std::uint64_t{x} * perPlane + s, l.bits, sample(x, y, contig ? s : p));
+          }
+        }
+        ok = TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(p)) == 1;
+      }
+    }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, l.tile);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, l.tile);
+    const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize64(tiff));
+    for (unsigned p = 0; p < planes && ok; ++p) {
+      for (unsigned ty = 0; ty < l.height && ok; ty += l.tile) {
+        for (unsigned tx = 0; tx < l.width && ok; tx += l.tile) {
+          std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+          for (unsigned r = 0; r < l.tile && ty + r < l.height; ++r) {
+            std::vector<std::uint8_t> row(rowBytes);
+            for (unsigned c = 0; c < l.tile && tx + c < l.width; ++c) {
+              for (unsigned s = 0; s < perPlane; ++s) {
+                PutBits(row, std::uint64_t{c} * perPlane + s, l.bits,
+                        sample(tx + c, ty + r, contig ? s : p));
+              }
+            }
+            std::memcpy(buffer.data() + r * rowBytes, row.data(), rowBytes);
+          }
+          ok = TIFFWriteTile(tiff, buffer.data(), tx, ty, 0, static_cast<std::uint16_t>(p)) > 0;
+        }
+      }
+    }
+  }
+  ok = ok && TIFFWriteDirectory(tiff) == 1;
+  TIFFClose(tiff);
+  return ok;
+}
+
+class SampleDecodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::PrepareJpegRun(dir_.path().string());
+    InstallLibraryMessageHandlers();
+    BeginPageReport();
+  }
+  // Writes the page and decodes it with the sample decoder.
+  Bitmap Decode(const Layout& l, const SampleFn& sample, std::uint64_t limit = 1U << 30) {
+    const std::string path = dir_ / ("page" + std::to_string(count_++) + ".tif");
+    EXPECT_TRUE(WritePage(path, l, sample));
+    const TiffHandle tiff = OpenTiffReadOnly(path);
+    EXPECT_TRUE(tiff);
+    if (!tiff) return {};
+    EXPECT_TRUE(ReadPageLayout(tiff.get(), 0, layout_));
+    EXPECT_EQ(ChooseDecoder(layout_), PageDecoder::kSamples);
+    return DecodeSamples(tiff.get(), layout_, limit);
+  }
+  test::TempDir dir_;
+  PageLayout layout_;
+  int count_ = 0;
+};
+
+// Rows of FreeImage pictures are stored bottom-up.
+template <typename T>
+const T* Row(FIBITMAP* picture, unsigned y) {
+  return reinterpret_cast<const T*>(
+      FreeImage_GetScanLine(picture, static_cast<int>(FreeImage_GetHeight(picture) - 1 - y)));
+}
+
+struct GreyCase {
+  const char* name;
+  std::uint16_t bits;
+  std::uint16_t photometric;
+  std::uint16_t format;
+  FREE_IMAGE_TYPE type;
+  std::uint64_t raw;  // stored at (x, y) = (1, 2)
+  unsigned expected;  // 8- or 16-bit value read there
+};
+
+TEST_F(SampleDecodeTest, GreyPagesOfAnyDepthAreScaledToTheirType) {
+  // clang-format off
+  const GreyCase cases[] = {
+    {"2-bit",                  2, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, FIT_BITMAP, 2,      170},
+    {"3-bit min-is-white",     3, PHOTOMETRIC_MINISWHITE, SAMPLEFORMAT_UINT, FIT_BITMAP, 2,      182},
+    {"3-bit min-is-white 0",   3, PHOTOMETRIC_MINISWHITE, SAMPLEFORMAT_UINT, FIT_BITMAP, 0,      255},
+    {"5-bit",                  5, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, FIT_BITMAP, 31,     255},
+    {"signed 8-bit -128",      8, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT,  FIT_BITMAP, 0x80,   0},
+    {"signed 8-bit 127",       8, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT,  FIT_BITMAP, 0x7F,   255},
+    {"12-bit",                12, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, FIT_UINT16, 4095,   65535},
+    {"12-bit 1000",           12, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, FIT_UINT16, 1000,   16004},
+    {"12-bit min-is-white",   12, PHOTOMETRIC_MINISWHITE, SAMPLEFORMAT_UINT, FIT_UINT16, 1000,   49531},
+    {"signed 16-bit -1",      16, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT,  FIT_UINT16, 0xFFFF, 32767},
+    {"signed 16-bit 1",       16, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT,  FIT_UINT16, 1,      32769},
+    {"signed 16-bit -32768",  16, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT,  FIT_UINT16, 0x8000, 0},
+    {"24-bit",                24, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, FIT_UINT16, 0x808080, 32896},
+    {"32-bit",                32, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, FIT_UINT16, 0xFFFFFFFF, 65535},
+  };
+  // clang-format on
+  for (const GreyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout l;
+    l.bits = c.bits;
+    l.photometric = c.photometric;
+    l.format = c.format;
+    const Bitmap page =
+        Decode(l, [&](unsigned x, unsigned y, unsigned) { return x == 1 && y == 2 ? c.raw : 0; });
+    ASSERT_TRUE(page);
+    ASSERT_EQ(FreeImage_GetImageType(page.get()), c.type);
+    EXPECT_EQ(FreeImage_GetColorType(page.get()), FIC_MINISBLACK);
+    const unsigned got =
+        c.type == FIT_BITMAP ? Row<BYTE>(page.get(), 2)[1] : Row<WORD>(page.get(), 2)[1];
+    EXPECT_EQ(got, c.expected);
+    EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
+  }
+}
+
+TEST_F(SampleDecodeTest, ColourPagesKeepEverySampleInPlaceContigPlanarAndTiled) {
+  struct Case {
+    const char* name;
+    std::uint16_t bits, planar;
+    std::uint32_t tile;
+  };
+  const Case cases[] = {{"10-bit contig", 10, PLANARCONFIG_CONTIG, 0},
+                        {"10-bit planar", 10, PLANARCONFIG_SEPARATE, 0},
+                        {"14-bit planar tiled", 14, PLANARCONFIG_SEPARATE, 16},
+                        {"4-bit contig tiled", 4, PLANARCONFIG_CONTIG, 16},
+                        {"7-bit contig", 7, PLANARCONFIG_CONTIG, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout l;
+    l.width = 19;  // not a multiple of a tile, nor of a byte of samples
+    l.height = 18;
+    l.bits = c.bits;
+    l.samples = 3;
+    l.photometric = PHOTOMETRIC_RGB;
+    l.planar = c.planar;
+    l.tile = c.tile;
+    const std::uint64_t top = (std::uint64_t{1} << c.bits) - 1;
+    const auto value = [&](unsigned x, unsigned y, unsigned s) -> std::uint64_t {
+      return (x * 7 + y * 3 + s * 11) % (top + 1);
+    };
+    const Bitmap page = Decode(l, value);
+    ASSERT_TRUE(page);
+    for (unsigned y : {0U, 5U, 17U}) {
+      for (unsigned x : {0U, 3U, 18U}) {
+        if (c.bits > 8) {
+          ASSERT_EQ(FreeImage_GetImageType(page.get()), FIT_RGB16);
+          const FIRGB16& p = Row<FIRGB16>(page.get(), y)[x];
+          EXPECT_EQ(p.red, std::lround(value(x, y, 0) * 65535.0 / top)) << x << "," << y;
+          EXPECT_EQ(p.green, std::lround(value(x, y, 1) * 65535.0 / top)) << x << "," << y;
+          EXPECT_EQ(p.blue, std::lround(value(x, y, 2) * 65535.0 / top)) << x << "," << y;
+        } else {
+          ASSERT_EQ(FreeImage_GetBPP(page.get()), 24U);
+          const BYTE* p = Row<BYTE>(page.get(), y) + x * 3;
+          EXPECT_EQ(p[FI_RGBA_RED], std::lround(value(x, y, 0) * 255.0 / top)) << x << "," << y;
+          EXPECT_EQ(p[FI_RGBA_GREEN], std::lround(value(x, y, 1) * 255.0 / top)) << x << "," << y;
+          EXPECT_EQ(p[FI_RGBA_BLUE], std::lround(value(x, y, 2) * 255.0 / top)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SampleDecodeTest, FloatingPointSamplesOfEveryWidth) {
+  // 1.5 and -0.25 in half precision, 24-bit and single precision.
+  EXPECT_EQ(HalfToFloat(0x3E00), 1.5F);
+  EXPECT_EQ(HalfToFloat(0xB400), -0.25F);
+  EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.0F, -24));
+  EXPECT_TRUE(std::isinf(HalfToFloat(0x7C00)));
+  EXPECT_EQ(Float24ToFloat(0x3F8000), 1.5F);
+  EXPECT_EQ(Float24ToFloat(0xBD0000), -0.25F);
+
+  struct Case {
+    std::uint16_t bits;
+    std::uint64_t raw;
+    float expected;
+  };
+  std::uint32_t single = 0;
+  const float quarter = 0.25F;
+  std::memcpy(&single, &quarter, 4);
+  std::uint64_t dbl = 0;
+  const double three = 3.0;
+  std::memcpy(&dbl, &three, 8);
+  const Case cases[] = {{16, 0x3E00, 1.5F},
+                        {24, 0xBD0000, -0.25F},
+                        {32, single, 0.25F},
+                        {64, dbl, 3.0F},
+                        {16, 0x7E00, 0.0F}};  // a NaN reads as 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Layout l;
+    l.bits = c.bits;
+    l.format = SAMPLEFORMAT_IEEEFP;
+    l.compression = COMPRESSION_ADOBE_DEFLATE;
+    const Bitmap page =
+        Decode(l, [&](unsigned x, unsigned y, unsigned) { return x == 2 && y == 1 ? c.raw : 0; });
+    ASSERT_TRUE(page);
+    ASSERT_EQ(FreeImage_GetImageType(page.get()), FIT_FLOAT);
+    EXPECT_EQ(Row<float>(page.get(), 1)[2], c.expected);
+    EXPECT_EQ(Row<float>(page.get(), 0)[0], 0.0F);
+  }
+}
+
+TEST_F(SampleDecodeTest, AlphaIsStraightAndPalettesAreExpanded) {
+  Layout rgba;
+  rgba.samples = 4;
+  rgba.photometric = PHOTOMETRIC_RGB;
+  rgba.extraType = EXTRASAMPLE_ASSOCALPHA;
+  // Premultiplied: colour 200, 100, 50 at alpha 128 is stored as about half of it.
+  const Bitmap a = Decode(rgba, [](unsigned, unsigned, unsigned s) -> std::uint64_t {
+    const unsigned stored[] = {100, 50, 25, 128};
+    return stored[s];
+  });
+  ASSERT_TRUE(a);
+  ASSERT_EQ(FreeImage_GetBPP(a.get()), 32U);
+  const BYTE* p = Row<BYTE>(a.get(), 0);
+  EXPECT_NEAR(p[FI_RGBA_RED], 199, 1);
+  EXPECT_NEAR(p[FI_RGBA_GREEN], 100, 1);
+  EXPECT_EQ(p[FI_RGBA_ALPHA], 128);
+
+  // A 16-bit palette becomes RGB; a 2-bit one keeps its palette.
+  Layout deep;
+  deep.bits = 16;
+  deep.photometric = PHOTOMETRIC_PALETTE;
+  deep.colourMap.assign(3 * 65536, 0);
+  deep.colourMap[1000] = 65535;               // red of entry 1000
+  deep.colourMap[65536 * 2 + 1000] = 0x8080;  // blue of entry 1000
+  const Bitmap d = Decode(deep, [](unsigned, unsigned, unsigned) { return 1000; });
+  ASSERT_TRUE(d);
+  ASSERT_EQ(FreeImage_GetBPP(d.get()), 24U);
+  EXPECT_EQ(Row<BYTE>(d.get(), 1)[FI_RGBA_RED], 255);
+  EXPECT_EQ(Row<BYTE>(d.get(), 1)[FI_RGBA_GREEN], 0);
+  EXPECT_EQ(Row<BYTE>(d.get(), 1)[FI_RGBA_BLUE], 128);
+
+  Layout small;
+  small.bits = 2;
+  small.photometric = PHOTOMETRIC_PALETTE;
+  small.colourMap = {0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, 0xFFFF};
+  const Bitmap s = Decode(small, [](unsigned x, unsigned, unsigned) { return x % 4; });
+  ASSERT_TRUE(s);
+  ASSERT_EQ(FreeImage_GetBPP(s.get()), 8U);
+  EXPECT_EQ(Row<BYTE>(s.get(), 0)[3], 3);
+  EXPECT_EQ(FreeImage_GetPalette(s.get())[3].rgbRed, 255);
+  EXPECT_EQ(FreeImage_GetPalette(s.get())[3].rgbBlue, 255);
+}
+
+TEST_F(SampleDecodeTest, CmykAndLabBecomeRgb) {
+  Layout cmyk;
+  cmyk.bits = 16;
+  cmyk.samples = 4;
+  cmyk.photometric = PHOTOMETRIC_SEPARATED;
+  // 50% cyan, no other ink.
+  const Bitmap c = Decode(cmyk, [](unsigned, unsigned, unsigned s) { return s == 0 ? 32768 : 0; });
+  ASSERT_TRUE(c);
+  ASSERT_EQ(FreeImage_GetImageType(c.get()), FIT_RGB16);
+  EXPECT_NEAR(Row<FIRGB16>(c.get(), 0)[0].red, 32767, 1);
+  EXPECT_EQ(Row<FIRGB16>(c.get(), 0)[0].green, 65535);
+
+  // CIE L*a*b*: white, mid grey and a saturated red, against the standard sRGB values.
+  const SrgbColour white = CieLabToSrgb(100.0, 0.0, 0.0);
+  EXPECT_NEAR(white.red, 1.0, 0.002);
+  EXPECT_NEAR(white.blue, 1.0, 0.002);
+  const SrgbColour grey = CieLabToSrgb(53.585, 0.0, 0.0);  // sRGB 128
+  EXPECT_NEAR(grey.green * 255.0, 128.0, 0.6);
+  Layout lab;
+  lab.samples = 3;
+  lab.photometric = PHOTOMETRIC_CIELAB;
+  // L* 53.24, a* 80, b* 67 is sRGB red.
+  const Bitmap r = Decode(lab, [](unsigned, unsigned, unsigned s) -> std::uint64_t {
+    const std::uint64_t stored[] = {136, 80, 67};
+    return stored[s];
+  });
+  ASSERT_TRUE(r);
+  ASSERT_EQ(FreeImage_GetBPP(r.get()), 24U);
+  const BYTE* p = Row<BYTE>(r.get(), 0);
+  EXPECT_NEAR(p[FI_RGBA_RED], 255, 3);
+  EXPECT_NEAR(p[FI_RGBA_GREEN], 0, 12);
+  EXPECT_NEAR(p[FI_RGBA_BLUE], 0, 12);
+}
+
+TEST_F(SampleDecodeTest, DamageAndMemoryLimitsFailThePage) {
+  Layout l;
+  l.width = 64;
+  l.height = 64;
+  l.bits = 12;
+  const Bitmap tooLarge = Decode(
+      l, [](unsigned, unsigned, unsigned) { return 1; }, 64 * 64);
+  EXPECT_FALSE(tooLarge);
+  EXPECT_TRUE(CurrentPageReport().failed);
+
+  // A strip whose compressed data is garbage fails the page instead of leaving it half drawn.
+  BeginPageReport();
+  l.compression = COMPRESSION_LZW;
+  const std::string path = dir_ / "damaged.tif";
+  ASSERT_TRUE(WritePage(path, l, [](unsigned x, unsigned y, unsigned) { return x * y; }));
+  std::uint64_t offset = 0, count = 0;
+  {
+    const TiffHandle tiff = OpenTiffReadOnly(path);
+    ASSERT_TRUE(tiff);
+    offset = TIFFGetStrileOffset(tiff.get(), 1);
+    count = TIFFGetStrileByteCount(tiff.get(), 1);
+  }
+  std::string bytes = test::ReadFile(path);
+  ASSERT_GT(count, 2U);
+  ASSERT_LE(offset + count, bytes.size());
+  for (std::uint64_t i = 1; i < count; ++i) bytes[offset + i] = static_cast<char>(0xFF);
+  test::WriteFile(path, bytes);
+  const TiffHandle tiff = OpenTiffReadOnly(path);
+  ASSERT_TRUE(tiff);
+  PageLayout layout;
+  ASSERT_TRUE(ReadPageLayout(tiff.get(), 0, layout));
+  EXPECT_FALSE(DecodeSamples(tiff.get(), layout, 1U << 30));
+  EXPECT_TRUE(CurrentPageReport().failed);
+}
+
+}  // namespace
+}  // namespace quarlin::engine
+
+namespace quarlin::engine {
+namespace {
+
+// Pages decoded on libtiff take their resolution from the tags; one no picture can have
+// counts as 300 dpi instead of overflowing the dots-per-metre field.
+TEST_F(SampleDecodeTest, ResolutionsOutOfRangeCountAs300Dpi) {
+  struct Case {
+    float dpi;
+    unsigned dotsPerMetre;
+  };
+  const Case cases[] = {{72.0F, 2835}, {1.0e12F, 11811}, {-5.0F, 11811}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    const std::string path = dir_ / "res.tif";
+    Layout l;
+    l.bits = 3;
+    ASSERT_TRUE(WritePage(path, l, [](unsigned, unsigned, unsigned) { return 5; }));
+    {
+      TIFF* tiff = TIFFOpen(path.c_str(), "r+");
+      ASSERT_NE(tiff, nullptr);
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, c.dpi);
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, c.dpi);
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+      ASSERT_EQ(TIFFRewriteDirectory(tiff), 1);
+      TIFFClose(tiff);
+    }
+    InputHandle input = OpenInput(path);
+    const Bitmap page = TakePage(input, 0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(page.get()), c.dotsPerMetre);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(page.get()), c.dotsPerMetre);
+    CloseInput(input);
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::engine

@@ -1,0 +1,245 @@
+#include "engine/decode/loading.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/decode/page_messages.h"
+#include "engine/engine_test_setup.h"
+#include "engine/tiff_fixtures.h"
+#include "support/test_support.h"
+
+namespace quarlin::engine {
+namespace {
+
+using test::FixturePage;
+using test::PixelAt;
+
+class LoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  std::string Write(const std::string& name, const std::vector<FixturePage>& pages) {
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(test::WriteTiff(path, pages)) << name;
+    return path;
+  }
+  // Opens, takes and normalises page `index` as the pipeline does.
+  Bitmap Normalized(const std::string& path, int index = 0) {
+    InputHandle input = OpenInput(path);
+    Bitmap page = TakePage(input, index);
+    page = FixOldJpegPage(std::move(page), input);
+    page = NormalizePage(std::move(page));
+    CloseInput(input);
+    return page;
+  }
+  test::TempDir dir_;
+};
+
+struct PageKindCase {
+  const char* name;
+  FixturePage page;
+  unsigned bitsAfterNormalizing;
+  unsigned x;
+  int red, green, blue;  // expected at (x, 0)
+};
+
+TEST_F(LoadingTest, EveryPageKindArrivesAsAStandardPicture) {
+  const std::vector<PageKindCase> cases = {
+      {"1-bit", test::GreyPage(8, 2, 1, [](unsigned x, unsigned) { return x % 2; }), 1, 1, 255, 255,
+       255},
+      {"2-bit", test::GreyPage(4, 2, 2, [](unsigned x, unsigned) { return x; }), 8, 2, 170, 170,
+       170},
+      {"4-bit grey", test::GreyPage(16, 2, 4, [](unsigned x, unsigned) { return x; }), 4, 15, 255,
+       255, 255},
+      {"8-bit grey", test::GreyPage(8, 2, 8, [](unsigned x, unsigned) { return x * 10; }), 8, 3, 30,
+       30, 30},
+      {"palette",
+       test::PalettePage(4, 2, 8, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456},
+                         [](unsigned x, unsigned) { return x; }),
+       8, 3, 0x12, 0x34, 0x56},
+      {"RGB", test::RgbPage(4, 2, 8, [](unsigned x, unsigned, unsigned c) { return x * 20 + c; }),
+       24, 2, 40, 41, 42},
+      {"16-bit grey",
+       test::GreyPage(4, 2, 16, [](unsigned x, unsigned) { return 1000 + x * 1000; }), 8, 3, 255,
+       255, 255},
+      {"48-bit RGB",
+       test::RgbPage(4, 2, 16, [](unsigned x, unsigned, unsigned) { return x * 20000; }), 24, 0, 0,
+       0, 0},
+      {"CMYK", test::CmykPage(4, 2, 255, 0, 0, 0), 24, 1, 0, 255, 255},
+      {"float grey", test::FloatGreyPage(4, 2, [](unsigned x, unsigned) { return x * 0.25F; }), 8,
+       0, 0, 0, 0},
+  };
+  for (const PageKindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap page = Normalized(Write(std::string(c.name) + ".tif", {c.page}));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(FreeImage_GetImageType(page.get()), FIT_BITMAP);
+    EXPECT_EQ(FreeImage_GetBPP(page.get()), c.bitsAfterNormalizing);
+    const test::Pixel pixel = PixelAt(page.get(), c.x, 0);
+    EXPECT_NEAR(pixel.red, c.red, 2);
+    EXPECT_NEAR(pixel.green, c.green, 2);
+    EXPECT_NEAR(pixel.blue, c.blue, 2);
+  }
+}
+
+TEST_F(LoadingTest, SixteenBitGreyIsStretchedToItsOwnRange) {
+  const Bitmap page = Normalized(Write(
+      "grey16.tif", {test::GreyPage(3, 1, 16, [](unsigned x, unsigned) { return 100 + x * 50; })}));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(PixelAt(page.get(), 0, 0).red, 0);
+  EXPECT_NEAR(PixelAt(page.get(), 1, 0).red, 128, 1);
+  EXPECT_EQ(PixelAt(page.get(), 2, 0).red, 255);
+}
+
+TEST_F(LoadingTest, PageRangeFollowsFrameLoading) {
+  struct RangeCase {
+    int code, pages, first, last;
+  };
+  // clang-format off
+  const RangeCase cases[] = {
+    {0, 3, 0, 2}, {1, 3, 0, 0}, {2, 3, 1, 1}, {3, 3, 2, 2},
+    {2, 1, 0, 0}, {2, 2, 0, 0}, {2, 4, 1, 1}, {2, 5, 2, 2},
+    {7, 4, 0, 3}, {3, 1, 0, 0},
+  };
+  // clang-format on
+  for (const RangeCase& c : cases) {
+    settings::g_settings.tiffFrameLoading = c.code;
+    const PageSpan span = PageRange(c.pages);
+    EXPECT_EQ(span.first, c.first) << c.code << " of " << c.pages;
+    EXPECT_EQ(span.last, c.last) << c.code << " of " << c.pages;
+  }
+  settings::g_settings.tiffFrameLoading = 4;
+  std::set<int> seen;
+  for (int i = 0; i < 200; ++i) {
+    const PageSpan span = PageRange(3);
+    EXPECT_EQ(span.first, span.last);
+    ASSERT_GE(span.first, 0);
+    ASSERT_LE(span.first, 2);
+    seen.insert(span.first);
+  }
+  EXPECT_EQ(seen.size(), 3U);
+}
+
+TEST_F(LoadingTest, MultiPageFilesGiveEachPageAsACopy) {
+  const std::string path =
+      Write("three.tif", {test::GreyPage(5, 3, 8, [](unsigned, unsigned) { return 10; }),
+                          test::GreyPage(7, 2, 8, [](unsigned, unsigned) { return 20; }),
+                          test::GreyPage(2, 9, 8, [](unsigned, unsigned) { return 30; })});
+  InputHandle input = OpenInput(path);
+  ASSERT_EQ(input.pageCount, 3);
+  const unsigned sizes[3][2] = {{5, 3}, {7, 2}, {2, 9}};
+  for (int q = 0; q < 3; ++q) {
+    Bitmap page = TakePage(input, q);
+    ASSERT_TRUE(page) << q;
+    EXPECT_EQ(FreeImage_GetWidth(page.get()), sizes[q][0]);
+    EXPECT_EQ(FreeImage_GetHeight(page.get()), sizes[q][1]);
+    EXPECT_EQ(PixelAt(page.get(), 0, 0).red, 10 * (q + 1));
+    EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
+  }
+  EXPECT_FALSE(TakePage(input, 3));
+  EXPECT_TRUE(CurrentPageReport().failed);
+  CloseInput(input);
+}
+
+TEST_F(LoadingTest, FilesThatAreNotTiffHaveNoPages) {
+  const std::string png = dir_ / "picture.tif";
+  {
+    const Bitmap picture = test::MakeRgbPicture(4, 4, [](unsigned, unsigned) { return 0xFF0000U; });
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture.get(), png.c_str(), 0));
+  }
+  test::WriteFile(dir_ / "empty.tif", "");
+  test::WriteFile(dir_ / "text.tif", "not a picture at all");
+  std::filesystem::create_directory(dir_ / "folder.tif");
+  for (const std::string name :
+       {"picture.tif", "empty.tif", "text.tif", "folder.tif", "none.tif"}) {
+    InputHandle input = OpenInput(dir_ / name);
+    EXPECT_EQ(input.pageCount, 0) << name;
+    CloseInput(input);
+  }
+}
+
+TEST_F(LoadingTest, APageCutShortIsReportedDamaged) {
+  const std::string whole = test::GreyTiffWithDirectoryFirst(64, 64, 90);
+  const std::string path = dir_ / "cut.tif";
+  test::WriteFile(path, whole.substr(0, whole.size() / 2));
+  InputHandle input = OpenInput(path);
+  ASSERT_EQ(input.pageCount, 1);
+  const Bitmap page = TakePage(input, 0);
+  EXPECT_TRUE(CurrentPageReport().failed);
+  EXPECT_FALSE(CurrentPageReport().reason.empty());
+  CloseInput(input);
+
+  test::WriteFile(path, whole);
+  input = OpenInput(path);
+  EXPECT_TRUE(TakePage(input, 0));
+  EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
+  CloseInput(input);
+}
+
+TEST_F(LoadingTest, PagesBeyondTheLimitsAreRefusedBeforeDecoding) {
+  const std::string big =
+      Write("big.tif", {test::GreyPage(300, 300, 8, [](unsigned, unsigned) { return 1; })});
+  g_loadLimits.maxDecodedPageBytes = 100 * 100 * 4;
+  InputHandle input = OpenInput(big);
+  ASSERT_EQ(input.pageCount, 1);
+  EXPECT_FALSE(TakePage(input, 0));
+  EXPECT_NE(CurrentPageReport().reason.find("memory"), std::string::npos);
+  CloseInput(input);
+  ResetLoadLimits();
+
+  // JPEG's largest side is 65500 pixels; the page is refused before anything is allocated.
+  const std::string wide =
+      Write("wide.tif", {test::GreyPage(65501, 1, 1, [](unsigned, unsigned) { return 0; })});
+  input = OpenInput(wide);
+  EXPECT_FALSE(TakePage(input, 0));
+  EXPECT_TRUE(CurrentPageReport().failed);
+  CloseInput(input);
+}
+
+// FreeImage's reader asserts on floating-point CMYK; the page is decoded on libtiff instead.
+TEST_F(LoadingTest, FloatingPointCmykIsDecodedWithoutFreeImage) {
+  FixturePage page = test::CmykPage(2, 2, 0, 0, 0, 0);
+  page.bitsPerSample = 32;
+  page.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  page.pixels.assign(2 * 2 * 4 * 4, 0);
+  InputHandle input = OpenInput(Write("cmykf.tif", {page}));
+  ASSERT_EQ(input.pageCount, 1);
+  const Bitmap taken = TakePage(input, 0);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(FreeImage_GetImageType(taken.get()), FIT_RGBF);
+  // No ink is white.
+  EXPECT_EQ(reinterpret_cast<const FIRGBF*>(FreeImage_GetScanLine(taken.get(), 0))->green, 1.0F);
+  EXPECT_FALSE(CurrentPageReport().failed);
+  CloseInput(input);
+}
+
+TEST_F(LoadingTest, TheSourceProfileIsKeptOnlyWhereItFits) {
+  FixturePage rgb = test::RgbPage(2, 2, 8, [](unsigned, unsigned, unsigned) { return 9; });
+  rgb.iccProfile = test::FakeIccProfile("RGB ");
+  InputHandle input = OpenInput(Write("icc.tif", {rgb}));
+  Bitmap page = TakePage(input, 0);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(input.layout.iccProfile.size(), 128U);
+  AttachSourceProfile(page.get(), input.layout);
+  ASSERT_NE(FreeImage_GetICCProfile(page.get()), nullptr);
+  EXPECT_EQ(FreeImage_GetICCProfile(page.get())->size, 128);
+  // A grey picture cannot carry an RGB profile.
+  Bitmap grey(FreeImage_ConvertToGreyscale(page.get()));
+  AttachSourceProfile(grey.get(), input.layout);
+  EXPECT_EQ(FreeImage_GetICCProfile(grey.get())->size, 0);
+  CloseInput(input);
+}
+
+TEST_F(LoadingTest, PagesThatAreNotOldJpegPassTheRepairUnchanged) {
+  InputHandle input = OpenInput(
+      Write("plain.tif", {test::GreyPage(3, 3, 8, [](unsigned, unsigned) { return 7; })}));
+  Bitmap page = TakePage(input, 0);
+  FIBITMAP* before = page.get();
+  page = FixOldJpegPage(std::move(page), input);
+  EXPECT_EQ(page.get(), before);
+  CloseInput(input);
+}
+
+}  // namespace
+}  // namespace quarlin::engine
