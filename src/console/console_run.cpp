@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,7 +14,7 @@
 #include "console/command_line.h"
 #include "console/settings_echo.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -102,24 +104,14 @@ std::string CompleteOutputFolder(std::string folder) {
   return folder;
 }
 
-// The run's font lives for one run, whatever way the run ends.
-struct WatermarkFontRelease {
-  WatermarkFontRelease() = default;
-  WatermarkFontRelease(const WatermarkFontRelease&) = delete;
-  WatermarkFontRelease& operator=(const WatermarkFontRelease&) = delete;
-  ~WatermarkFontRelease() {
-    if (engine::WatermarkFontLoaded()) engine::ReleaseWatermarkFont();
-  }
-};
-
-void RunWorker() {
+void RunWorker(const engine::RunContext& run) {
   engine::PrepareRunStatus();
   try {
-    std::thread worker(engine::ConversionWorker);
+    std::thread worker(engine::ConversionWorker, std::cref(run));
     worker.join();
   } catch (const std::system_error&) {
     // No second thread to be had: convert on this one; the main thread only waits anyway.
-    engine::ConversionWorker();
+    engine::ConversionWorker(run);
   }
 }
 
@@ -128,9 +120,6 @@ void RunWorker() {
 int ValidateAndRun(bool quiet) {
   const CommandLineValues& commandLine = g_commandLine;
   const bool debug = DebugMode();
-  const WatermarkFontRelease fontRelease;
-  engine::g_job.commandLine = true;
-  engine::g_job.debug = debug && commandLine.inputGiven;
 
   Status(kPreparing, quiet);
   const std::string& input = commandLine.inputPath;
@@ -163,15 +152,10 @@ int ValidateAndRun(bool quiet) {
   const std::string error = EchoAndCheckSettings(inputFormat, outputFormat, debug);
   if (!error.empty()) return Fail(error);
 
-  engine::OutputValues& output = engine::g_job.output;
-  output.formatName = outputFormat;
-  output.formatCode = formats::LookupOutputFormat(outputFormat).freeImageFormat;
-  // The output format's own bit-depth setting ("JPG BPP" for jpg).
-  const settings::SettingDescriptor* depth =
-      settings::FindSetting("Output", settings::ToUpperAscii(outputFormat) + " BPP");
-  output.bitDepth = depth ? settings::Int32Field(settings::g_settings, *depth) : 0;
-  output.saveFlags = formats::SaveFlags(outputFormat);
-  output.automaticDepth = output.bitDepth == 0;
+  const std::optional<engine::RunContext> run =
+      engine::PrepareRun(outputFormat, outputFolder, debug && commandLine.inputGiven);
+  // The font was found a moment ago by the checks; fontconfig may still have changed since.
+  if (!run) return Fail("Error: Invalid watermark font");
   engine::g_job.outputFolder = outputFolder;
 
   Status(kImporting, quiet);
@@ -188,7 +172,7 @@ int ValidateAndRun(bool quiet) {
   }
 
   Status(kConverting, quiet);
-  RunWorker();
+  RunWorker(*run);
   std::int32_t converted = 0;
   {
     std::lock_guard guard(engine::g_runStatus.lock);

@@ -17,150 +17,161 @@
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
-#include "settings/settings.h"
 #include "util/text_util.h"
 
 namespace quarlin::engine {
 
 namespace {
 
-using settings::g_settings;
-
-bool DebugRun() { return g_job.commandLine && g_job.debug; }
-
-void DebugLine(const std::string& text) {
-  if (DebugRun()) platform::WriteLine(text);
+void DebugLine(const RunContext& run, const std::string& text) {
+  if (run.debug) platform::WriteLine(text);
 }
 
-void ReportPageFailure(int frameNumber, const std::string& reason) {
-  DebugLine("[ERROR] Page " + std::to_string(frameNumber) + ": " +
-            (reason.empty() ? std::string("the page could not be converted") : reason));
+void ReportPageFailure(const RunContext& run, int frameNumber, const std::string& reason) {
+  DebugLine(run, "[ERROR] Page " + std::to_string(frameNumber) + ": " +
+                     (reason.empty() ? std::string("the page could not be converted") : reason));
 }
 
 // Every page of the file as it is stored, numbered in the output names when all of several
 // pages are written and the mask does not number them itself.
-bool NeedsFrameSuffix(int pageCount) {
-  return g_settings.tiffFrameLoading == 0 && pageCount >= 2 &&
-         settings::FindIgnoreCase(g_settings.filenameMask, "%frame%") == std::string::npos;
+bool NeedsFrameSuffix(const settings::Settings& s, int pageCount) {
+  return s.tiffFrameLoading == 0 && pageCount >= 2 &&
+         settings::FindIgnoreCase(s.filenameMask, "%frame%") == std::string::npos;
 }
 
 // Runs one page from its decoded copy to the save. False when the page was not written.
-bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
-                 std::vector<std::string>& written) {
-  picture = RotatePage(std::move(picture));
+bool RunSteps(TakenPage taken, int pageCount, PageContext& page) {
+  const RunContext& run = page.run;
+  Bitmap picture = RotatePage(std::move(taken.picture), run);
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
   int height = picture ? static_cast<int>(FreeImage_GetHeight(picture.get())) : 0;
-  picture = ResizePage(std::move(picture), width, height);
+  picture = ResizePage(std::move(picture), width, height, run);
   if (picture) {
     width = static_cast<int>(FreeImage_GetWidth(picture.get()));
     height = static_cast<int>(FreeImage_GetHeight(picture.get()));
   }
   picture = NormalizePage(std::move(picture));
-  picture = FlipPage(std::move(picture));
-  picture = AdjustPageColours(std::move(picture));
-  picture = GreyscalePage(std::move(picture));
-  picture = ThresholdPage(std::move(picture));
-  picture = DitherPage(std::move(picture));
-  picture = DrawFrameBorders(std::move(picture), width, height);
+  picture = FlipPage(std::move(picture), run);
+  picture = AdjustPageColours(std::move(picture), run);
+  picture = GreyscalePage(std::move(picture), run);
+  picture = ThresholdPage(std::move(picture), run);
+  picture = DitherPage(std::move(picture), run);
+  picture = DrawFrameBorders(std::move(picture), run);
   page.width = width;
   page.height = height;
-  picture = DrawWatermark(std::move(picture), width, height, page);
+  picture = DrawWatermark(std::move(picture), page);
   picture = ConvertBitDepth(std::move(picture), page);
 
   page.outputPath = OutputPath(page);
-  if (NeedsFrameSuffix(pageCount))
-    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
-  AttachSourceProfile(picture.get(), input.layout);
-  if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
+  if (NeedsFrameSuffix(run.settings, pageCount)) {
+    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber, run.output.formatName);
+  }
+  AttachSourceProfile(picture.get(), taken.layout);
+  if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   SaveRequest request;
   request.target = page.outputPath;
-  request.inputPath = page.inputPath;
-  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
-    request.createBelow = g_job.outputFolder;
+  request.inputPath = page.file.inputPath;
+  if (run.settings.keepSubfolders != 0 && !page.file.relativeSubfolder.empty()) {
+    request.createBelow = run.outputFolder;
   }
-  request.formatCode = g_job.output.formatCode;
-  request.flags = g_job.output.saveFlags;
+  request.formatCode = run.output.formatCode;
+  request.flags = run.output.saveFlags;
   std::string problem;
   if (!SavePage(picture.get(), request, problem)) {
-    ReportPageFailure(page.frameNumber, problem);
+    ReportPageFailure(run, page.frameNumber, problem);
     return false;
   }
-  written.push_back(page.outputPath);
   return true;
-}
-
-// ConvertFile, also naming every file it wrote.
-bool ConvertFileWriting(PageContext& page, std::vector<std::string>& written) {
-  InputHandle input = OpenInput(page.inputPath);
-  const int pageCount = input.pageCount;
-  if (pageCount <= 0) {
-    CloseInput(input);
-    return false;
-  }
-  const PageSpan span = PageRange(pageCount);
-  int reachedSave = 0;
-  int failed = 0;
-  for (int q = span.first; q <= span.last; ++q) {
-    page.frameNumber = q + 1;
-    Bitmap picture = TakePage(input, q);
-    if (!picture) {
-      // A page that cannot be read is a page lost, not an empty one.
-      ++failed;
-      ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
-      continue;
-    }
-    page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
-    if (FreeImage_GetWidth(picture.get()) == 0 || FreeImage_GetHeight(picture.get()) == 0) {
-      continue;
-    }
-    picture = FixOldJpegPage(std::move(picture), input);
-    if (CurrentPageReport().failed) {
-      // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
-      ++failed;
-      ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
-      continue;
-    }
-    ++reachedSave;
-    if (!ConvertPage(std::move(picture), input, pageCount, page, written)) ++failed;
-  }
-  CloseInput(input);
-  return reachedSave > 0 && failed == 0;
 }
 
 }  // namespace
 
-bool ConvertFile(PageContext& page) {
-  std::vector<std::string> written;
-  return ConvertFileWriting(page, written);
+PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputHandle& input,
+                          int index, int previousOutputBitDepth) {
+  PageContext page(run, file, index + 1, previousOutputBitDepth);
+  PageOutcome outcome;
+  outcome.outputBitDepth = previousOutputBitDepth;
+  TakenPage taken = TakePage(input, index, run);
+  if (!taken.picture) {
+    // A page that cannot be read is a page lost, not an empty one.
+    ReportPageFailure(run, page.frameNumber, CurrentPageReport().reason);
+    return outcome;
+  }
+  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
+  if (FreeImage_GetWidth(taken.picture.get()) == 0 ||
+      FreeImage_GetHeight(taken.picture.get()) == 0) {
+    outcome.empty = true;
+    return outcome;
+  }
+  taken.picture = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run.limits);
+  if (CurrentPageReport().failed) {
+    // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
+    ReportPageFailure(run, page.frameNumber, CurrentPageReport().reason);
+    return outcome;
+  }
+  outcome.reachedSave = true;
+  outcome.written = RunSteps(std::move(taken), input.pageCount, page);
+  outcome.outputBitDepth = page.outputBitDepth;
+  outcome.outputPath = page.outputPath;
+  return outcome;
 }
 
-int ConversionWorker() {
+FileOutcome ConvertFile(const RunContext& run, const FileContext& file) {
+  FileOutcome outcome;
+  InputHandle input = OpenInput(file.inputPath);
+  const int pageCount = input.pageCount;
+  if (pageCount <= 0) {
+    CloseInput(input);
+    return outcome;
+  }
+  const PageSpan span = PageRange(pageCount, run.settings);
+  int reachedSave = 0;
+  int failed = 0;
+  int previousDepth = 0;
+  for (int q = span.first; q <= span.last; ++q) {
+    const PageOutcome page = ConvertPageOf(run, file, input, q, previousDepth);
+    previousDepth = page.outputBitDepth;
+    if (page.reachedSave) ++reachedSave;
+    if (page.written) {
+      outcome.written.push_back(page.outputPath);
+    } else if (!page.empty) {
+      ++failed;
+    }
+  }
+  CloseInput(input);
+  outcome.converted = reachedSave > 0 && failed == 0;
+  return outcome;
+}
+
+int ConversionWorker(const RunContext& run) {
   InstallLibraryMessageHandlers();
   std::int32_t started = 0;
   std::int32_t converted = 0;
   std::int64_t lastDuration = 0;
   for (auto entry = g_job.inputs.begin(); entry != g_job.inputs.end() && g_runStatus.running;
        ++entry) {
-    PageContext page;
-    page.inputPath = entry->first;
-    page.relativeSubfolder = entry->second.relativeSubfolder;
+    FileContext file;
+    file.inputPath = entry->first;
+    file.relativeSubfolder = entry->second.relativeSubfolder;
+    file.fileCounter = g_job.fileCounter;
+    file.randomNumber = g_job.randomNumber;
     {
       std::lock_guard guard(g_runStatus.lock);
       g_runStatus.processedIndex = ++started;
-      g_runStatus.currentMessage = page.inputPath;
+      g_runStatus.currentMessage = file.inputPath;
       g_runStatus.lastDurationMs = lastDuration;
     }
-    DebugLine("Processing: " + page.inputPath);
-    DebugLine("File Format: " + DetectFileType(page.inputPath));
+    DebugLine(run, "Processing: " + file.inputPath);
+    DebugLine(run, "File Format: " + DetectFileType(file.inputPath));
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::string> written;
-    if (!ConvertFileWriting(page, written)) {
-      DebugLine("[ERROR] Unable to convert the file!");
+    const FileOutcome outcome = ConvertFile(run, file);
+    if (!outcome.converted) {
+      DebugLine(run, "[ERROR] Unable to convert the file!");
       lastDuration = 0;
       continue;
     }
-    DebugLine("[OK] Saving As: " + page.outputPath);
+    DebugLine(run, "[OK] Saving As: " + outcome.written.back());
     ++converted;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
@@ -169,7 +180,9 @@ int ConversionWorker() {
     g_job.randomNumber = DrawRandomNumber();
     g_job.fileCounter += 1;
     // Every page written takes the chosen time, not only the last one.
-    for (const std::string& path : written) ApplyFileTimestamp(path, page.inputPath);
+    for (const std::string& path : outcome.written) {
+      ApplyFileTimestamp(path, file.inputPath, run.settings);
+    }
   }
   {
     std::lock_guard guard(g_runStatus.lock);

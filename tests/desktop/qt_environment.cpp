@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/session.h"
 #include "engine/job.h"
 #include "resources/language.h"
 #include "resources/themes.h"
@@ -43,6 +44,7 @@ void ResetDesktopState() {
   settings::ResetSettings(false, {1280, 1024});
   settings::formats::BuildFormatCatalogues();
   engine::ResetJob();
+  desktop::ResetSession();
   resources::BuildLanguageTable();
   resources::ResetThemes();
   resources::LoadBuiltInImages();

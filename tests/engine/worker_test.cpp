@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/engine_test_setup.h"
+#include "engine/overlay/watermark_font.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
@@ -19,7 +20,12 @@ class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir_.path() / "out");
-    test::PrepareJpegRun((dir_.path() / "out").string());
+    run_ = test::PrepareJpegRun((dir_.path() / "out").string());
+  }
+  FileContext File(const std::string& path) {
+    FileContext file;
+    file.inputPath = path;
+    return file;
   }
   std::string Input(const std::string& name, int pages) {
     std::vector<test::FixturePage> list;
@@ -40,25 +46,24 @@ class WorkerTest : public ::testing::Test {
     return names;
   }
   test::TempDir dir_;
+  RunContext run_;
 };
 
 TEST_F(WorkerTest, EveryPageOfAMultiPageFileIsWrittenWithItsNumber) {
-  PageContext page;
-  page.inputPath = Input("four.tif", 4);
-  ASSERT_TRUE(ConvertFile(page));
+  const FileOutcome outcome = ConvertFile(run_, File(Input("four.tif", 4)));
+  ASSERT_TRUE(outcome.converted);
   EXPECT_EQ(OutputNames().size(), 4U);
-  EXPECT_EQ(page.frameNumber, 4);
-  const Bitmap last = test::LoadPicture(page.outputPath);
+  ASSERT_EQ(outcome.written.size(), 4U);
+  EXPECT_EQ(fs::path(outcome.written.back()).filename(), "four[4].jpg");
+  const Bitmap last = test::LoadPicture(outcome.written.back());
   ASSERT_TRUE(last);
   EXPECT_EQ(FreeImage_GetWidth(last.get()), 7U);
   EXPECT_NEAR(test::PixelAt(last.get(), 0, 0).red, 160, 2);
 }
 
 TEST_F(WorkerTest, OnePageOnlyGivesANameWithoutNumber) {
-  settings::g_settings.tiffFrameLoading = 1;
-  PageContext page;
-  page.inputPath = Input("four.tif", 4);
-  ASSERT_TRUE(ConvertFile(page));
+  run_.settings.tiffFrameLoading = 1;
+  ASSERT_TRUE(ConvertFile(run_, File(Input("four.tif", 4))).converted);
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"four.jpg"});
 }
 
@@ -70,10 +75,8 @@ TEST_F(WorkerTest, AFileWithAnUnreadablePageIsNotConverted) {
       test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 3; })};
   const std::string path = dir_ / "mixed.tif";
   ASSERT_TRUE(test::WriteTiff(path, pages));
-  g_loadLimits.maxDecodedPageBytes = 100 * 100 * 4;
-  PageContext page;
-  page.inputPath = path;
-  EXPECT_FALSE(ConvertFile(page));
+  run_.limits.maxDecodedPageBytes = 100 * 100 * 4;
+  EXPECT_FALSE(ConvertFile(run_, File(path)).converted);
   // The readable pages are still written.
   EXPECT_EQ(OutputNames().size(), 2U);
 }
@@ -82,16 +85,14 @@ TEST_F(WorkerTest, AFailedSaveLeavesNoFileAndTheOldOneUntouched) {
   const std::string input = Input("page.tif", 1);
   const std::string target = (dir_.path() / "out" / "page.jpg").string();
   test::WriteFile(target, "old contents");
-  g_job.output.bitDepth = 7;  // not a depth any picture can be made at: the save fails
-  g_job.output.automaticDepth = false;
-  PageContext page;
-  page.inputPath = input;
-  EXPECT_FALSE(ConvertFile(page));
+  run_.output.bitDepth = 7;  // not a depth any picture can be made at: the save fails
+  run_.output.automaticDepth = false;
+  EXPECT_FALSE(ConvertFile(run_, File(input)).converted);
   EXPECT_EQ(test::ReadFile(target), "old contents");
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
 
-  g_job.output.bitDepth = 24;
-  EXPECT_TRUE(ConvertFile(page));
+  run_.output.bitDepth = 24;
+  EXPECT_TRUE(ConvertFile(run_, File(input)).converted);
   EXPECT_NE(test::ReadFile(target), "old contents");
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
 }
@@ -101,26 +102,46 @@ TEST_F(WorkerTest, TheInputFileIsNeverOverwritten) {
   ASSERT_TRUE(
       test::WriteTiff(input, {test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 9; })}));
   const std::string before = test::ReadFile(input);
-  settings::g_settings.filenameMask = "%filename%.jpg";
-  PageContext page;
-  page.inputPath = input;
-  EXPECT_FALSE(ConvertFile(page));
+  run_.settings.filenameMask = "%filename%.jpg";
+  EXPECT_FALSE(ConvertFile(run_, File(input)).converted);
   EXPECT_EQ(test::ReadFile(input), before);
 }
 
 TEST_F(WorkerTest, MissingSubfoldersBelowTheOutputFolderAreCreated) {
-  PageContext page;
-  page.inputPath = Input("sub.tif", 1);
-  page.relativeSubfolder = "a/b/";
-  ASSERT_TRUE(ConvertFile(page));
+  FileContext file = File(Input("sub.tif", 1));
+  file.relativeSubfolder = "a/b/";
+  ASSERT_TRUE(ConvertFile(run_, file).converted);
   EXPECT_TRUE(fs::exists(dir_.path() / "out" / "a" / "b" / "sub.jpg"));
+}
+
+TEST_F(WorkerTest, ATextWatermarkShowsTheDepthOfThePageBefore) {
+  // Grey 8-bit and colour 24-bit pages: JPEG writes them at 8 and at 24 bits.
+  const std::string path = dir_ / "depths.tif";
+  ASSERT_TRUE(test::WriteTiff(
+      path, {test::GreyPage(90, 40, 8, [](unsigned, unsigned) { return 200U; }),
+             test::RgbPage(90, 40, 8, [](unsigned, unsigned, unsigned) { return 200U; })}));
+  // The names show each page's own depth: the mask is expanded once the depth is chosen.
+  run_.settings.filenameMask = "%filename%-%frame%-%bpp%.%ext%";
+  run_.settings.doWatermark = 1;
+  run_.watermarkFont = LoadWatermarkFont(run_.settings);
+  ASSERT_TRUE(run_.watermarkFont);
+  const auto secondPageWith = [&](const std::string& text) {
+    run_.settings.text = text;
+    const FileOutcome outcome = ConvertFile(run_, File(path));
+    EXPECT_TRUE(outcome.converted) << text;
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"depths-1-8.jpg", "depths-2-24.jpg"}));
+    return test::ReadFile((dir_.path() / "out" / "depths-2-24.jpg").string());
+  };
+  const std::string shown = secondPageWith("%bpp%");
+  EXPECT_EQ(shown, secondPageWith("8"));
+  EXPECT_NE(shown, secondPageWith("24"));
 }
 
 TEST_F(WorkerTest, TheWorkerCountsConvertedFilesInTheRunStatus) {
   g_job.inputs[Input("one.tif", 1)] = InputEntry{};
   g_job.inputs[(dir_.path() / "missing.tif").string()] = InputEntry{};
   PrepareRunStatus();
-  EXPECT_EQ(ConversionWorker(), 0);
+  EXPECT_EQ(ConversionWorker(run_), 0);
   EXPECT_EQ(g_runStatus.processedIndex, 2);
   EXPECT_EQ(g_runStatus.convertedCount, 1);
 }

@@ -14,15 +14,11 @@
 #include "engine/decode/page_messages.h"
 #include "engine/decode/sample_decode.h"
 #include "engine/decode/strip_decode.h"
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "platform/file_descriptor.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
-
-LoadLimits g_loadLimits;
-
-void ResetLoadLimits() { g_loadLimits = LoadLimits{}; }
 
 namespace {
 
@@ -59,11 +55,11 @@ void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
   FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
 }
 
-Bitmap DecodeOwn(InputHandle& input, PageDecoder decoder) {
-  Bitmap picture =
-      decoder == PageDecoder::kSamples
-          ? DecodeSamples(input.tiff.get(), input.layout, g_loadLimits.maxDecodedPageBytes)
-          : DecodeWithLibtiff(input.tiff.get(), input.layout);
+Bitmap DecodeOwn(InputHandle& input, const PageLayout& layout, PageDecoder decoder,
+                 const LoadLimits& limits) {
+  Bitmap picture = decoder == PageDecoder::kSamples
+                       ? DecodeSamples(input.tiff.get(), layout, limits.maxDecodedPageBytes)
+                       : DecodeWithLibtiff(input.tiff.get(), layout);
   if (picture) CopyResolution(input.tiff.get(), picture.get());
   return picture;
 }
@@ -97,9 +93,9 @@ InputHandle OpenInput(const std::string& path) {
   return input;
 }
 
-PageSpan PageRange(int pageCount) {
+PageSpan PageRange(int pageCount, const settings::Settings& settings) {
   const int n = std::max(1, pageCount);
-  switch (settings::g_settings.tiffFrameLoading) {
+  switch (settings.tiffFrameLoading) {
     case 1: return {0, 0};
     case 2: {
       const int middle = (n + 1) / 2;
@@ -115,34 +111,37 @@ PageSpan PageRange(int pageCount) {
   }
 }
 
-Bitmap TakePage(InputHandle& input, int index) {
+TakenPage TakePage(InputHandle& input, int index, const RunContext& run) {
   BeginPageReport();
+  TakenPage taken;
+  PageLayout& layout = taken.layout;
   if (index < 0 || index >= input.pageCount) {
     FailPage("the file has no page " + std::to_string(index + 1));
-    return {};
+    return taken;
   }
-  if (!ReadPageLayout(input.tiff.get(), index, input.layout)) {
+  if (!ReadPageLayout(input.tiff.get(), index, layout)) {
     FailPage("the page's directory cannot be read");
-    return {};
+    return taken;
   }
-  const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
-  if (const std::string refusal =
-          RefusalReason(input.layout, g_loadLimits.maxDecodedPageBytes, maxSide);
+  const LoadLimits& limits = run.limits;
+  const std::uint32_t maxSide = run.output.formatCode == FIF_JPEG ? limits.maxJpegSide : 0;
+  if (const std::string refusal = RefusalReason(layout, limits.maxDecodedPageBytes, maxSide);
       !refusal.empty()) {
     FailPage(refusal);
-    return {};
+    return taken;
   }
-  if (const PageDecoder decoder = ChooseDecoder(input.layout); decoder != PageDecoder::kFreeImage) {
-    Bitmap own = DecodeOwn(input, decoder);
-    if (!own) FailPage("the page cannot be decoded");
-    return own;
+  if (const PageDecoder decoder = ChooseDecoder(layout); decoder != PageDecoder::kFreeImage) {
+    taken.picture = DecodeOwn(input, layout, decoder, limits);
+    if (!taken.picture) FailPage("the page cannot be decoded");
+    return taken;
   }
 
-  if (PlainStripsDecodable(input.tiff.get(), input.layout)) {
-    Bitmap plain = DecodePlainStrips(input.tiff.get(), input.layout);
+  if (PlainStripsDecodable(input.tiff.get(), layout)) {
+    Bitmap plain = DecodePlainStrips(input.tiff.get(), layout);
     if (plain && !CurrentPageReport().failed) {
       CopyResolution(input.tiff.get(), plain.get());
-      return plain;
+      taken.picture = std::move(plain);
+      return taken;
     }
     // Whatever went wrong goes FreeImage's way again, so a damaged page ends as it always has.
     BeginPageReport();
@@ -156,34 +155,36 @@ Bitmap TakePage(InputHandle& input, int index) {
   } else if (input.single) {
     picture.reset(FreeImage_Load(FIF_TIFF, input.path.c_str(), 0));
   }
-  if (picture) return picture;
-
-  // Should FreeImage's reader give up on a page after all, libtiff may still decode it.
-  const PageReport readerReport = CurrentPageReport();
-  BeginPageReport();
-  picture = DecodeOwn(input, PageDecoder::kLibtiffRgba);
   if (!picture) {
-    RestorePageReport(readerReport);
-    FailPage("the page cannot be decoded");
+    // Should FreeImage's reader give up on a page after all, libtiff may still decode it.
+    const PageReport readerReport = CurrentPageReport();
+    BeginPageReport();
+    picture = DecodeOwn(input, layout, PageDecoder::kLibtiffRgba, limits);
+    if (!picture) {
+      RestorePageReport(readerReport);
+      FailPage("the page cannot be decoded");
+    }
   }
-  return picture;
+  taken.picture = std::move(picture);
+  return taken;
 }
 
-Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input) {
-  if (!picture || input.layout.compression != COMPRESSION_OJPEG) return picture;
-  if (input.layout.jpegOffset == 0) return picture;
+Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input, const PageLayout& layout,
+                      const LoadLimits& limits) {
+  if (!picture || layout.compression != COMPRESSION_OJPEG) return picture;
+  if (layout.jpegOffset == 0) return picture;
 
   const platform::FileDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return picture;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t offset = input.layout.jpegOffset;
+  const std::uint64_t offset = layout.jpegOffset;
   if (offset >= size) return picture;
   // Without a length the stream runs to its end-of-image marker, somewhere before the end of
   // the file.
-  std::uint64_t length = input.layout.jpegLength;
+  std::uint64_t length = layout.jpegLength;
   if (length == 0 || length > size - offset) length = size - offset;
-  if (length > g_loadLimits.maxDecodedPageBytes || length > 0xFFFFFFFFU) return picture;
+  if (length > limits.maxDecodedPageBytes || length > 0xFFFFFFFFU) return picture;
 
   std::vector<BYTE> stream;
   try {

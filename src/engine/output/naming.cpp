@@ -8,7 +8,7 @@
 #include <charconv>
 #include <ctime>
 
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
@@ -68,17 +68,17 @@ struct TokenRow {
   TokenValue value;
 };
 
-const std::string& FormatName() { return g_job.output.formatName; }
+const std::string& FormatName(const PageContext& page) { return page.run.output.formatName; }
 
 // clang-format off
 constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
-  {"%filename%",    [](const PageContext& p) { return BaseName(p.inputPath); }},
-  {"%filename[u]%", [](const PageContext& p) { return settings::ToUpperAscii(BaseName(p.inputPath)); }},
-  {"%filename[l]%", [](const PageContext& p) { return settings::ToLowerAscii(BaseName(p.inputPath)); }},
-  {"%filename[t]%", [](const PageContext& p) { return TitleCase(BaseName(p.inputPath)); }},
-  {"%ext%",         [](const PageContext&) { return FormatName(); }},
-  {"%ext[u]%",      [](const PageContext&) { return settings::ToUpperAscii(FormatName()); }},
-  {"%ext[t]%",      [](const PageContext&) { return TitleCase(FormatName()); }},
+  {"%filename%",    [](const PageContext& p) { return BaseName(p.file.inputPath); }},
+  {"%filename[u]%", [](const PageContext& p) { return settings::ToUpperAscii(BaseName(p.file.inputPath)); }},
+  {"%filename[l]%", [](const PageContext& p) { return settings::ToLowerAscii(BaseName(p.file.inputPath)); }},
+  {"%filename[t]%", [](const PageContext& p) { return TitleCase(BaseName(p.file.inputPath)); }},
+  {"%ext%",         [](const PageContext& p) { return FormatName(p); }},
+  {"%ext[u]%",      [](const PageContext& p) { return settings::ToUpperAscii(FormatName(p)); }},
+  {"%ext[t]%",      [](const PageContext& p) { return TitleCase(FormatName(p)); }},
   {"%yyyy%",        [](const PageContext&) { return Decimal(LocalNow().tm_year + 1900); }},
   {"%mm%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mon + 1); }},
   {"%dd%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mday); }},
@@ -89,8 +89,8 @@ constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
   {"%width%",       [](const PageContext& p) { return Decimal(p.width); }},
   {"%height%",      [](const PageContext& p) { return Decimal(p.height); }},
   {"%frame%",       [](const PageContext& p) { return Decimal(p.frameNumber); }},
-  {"%rnd%",         [](const PageContext&) { return FiveDigits(g_job.randomNumber); }},
-  {"%n%",           [](const PageContext&) { return FiveDigits(g_job.fileCounter); }},
+  {"%rnd%",         [](const PageContext& p) { return FiveDigits(p.file.randomNumber); }},
+  {"%n%",           [](const PageContext& p) { return FiveDigits(p.file.fileCounter); }},
 }};
 // clang-format on
 
@@ -115,7 +115,7 @@ std::string ExpandToken(std::string_view text, std::string_view token, const Pag
 std::string ExpandFileNameMask(const PageContext& page) {
   // The mask is lower-cased first, so literal text comes out in lower case while the token
   // values keep their own case.
-  std::string name = settings::ToLowerAscii(settings::g_settings.filenameMask);
+  std::string name = settings::ToLowerAscii(page.run.settings.filenameMask);
   if (name.empty()) name = kDefaultMask;
   for (const TokenRow& row : kTokens) {
     if (name.find(row.token) != std::string::npos) name = ExpandToken(name, row.token, page);
@@ -124,26 +124,27 @@ std::string ExpandFileNameMask(const PageContext& page) {
 }
 
 std::string OutputPath(const PageContext& page) {
-  std::string path = g_job.outputFolder;
-  if (settings::g_settings.keepSubfolders != 0) path += page.relativeSubfolder;
+  std::string path = page.run.outputFolder;
+  if (page.run.settings.keepSubfolders != 0) path += page.file.relativeSubfolder;
   path += ExpandFileNameMask(page);
   return path;
 }
 
-std::string WithFrameSuffix(const std::string& path, int frameNumber) {
+std::string WithFrameSuffix(const std::string& path, int frameNumber, std::string_view formatName) {
   // In front of the "." and the format name, so scan.jpg becomes scan[2].jpg.
-  const std::size_t kept = std::min(FormatName().size() + 1, path.size());
+  const std::size_t kept = std::min(formatName.size() + 1, path.size());
   std::string result = path;
   result.insert(path.size() - kept, "[" + Decimal(frameNumber) + "]");
   return result;
 }
 
-void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath) {
+void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath,
+                        const settings::Settings& s) {
   if (outputPath.empty()) return;
   // Only the modification time changes; the access time stays as the system keeps it.
   std::array<timespec, 2> times{};
   times[0].tv_nsec = UTIME_OMIT;
-  switch (settings::g_settings.fileTimestamp) {
+  switch (s.fileTimestamp) {
     case 1: {
       struct stat input {};
       if (::stat(inputPath.c_str(), &input) != 0) return;
@@ -151,8 +152,7 @@ void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputP
       break;
     }
     case 2:
-      times[1].tv_sec = static_cast<std::time_t>(
-          settings::LocalSecondsToUtc(settings::g_settings.customTimestamp));
+      times[1].tv_sec = static_cast<std::time_t>(settings::LocalSecondsToUtc(s.customTimestamp));
       times[1].tv_nsec = 0;
       break;
     default: return;

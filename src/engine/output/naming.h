@@ -6,6 +6,10 @@
 
 #include "engine/page_context.h"
 
+namespace quarlin::settings {
+struct Settings;
+}
+
 namespace quarlin::engine {
 
 // Replaces every occurrence of `token` (any letter case) in `text` by its value for `page`;
@@ -16,8 +20,10 @@ std::string_view FileNameToken(int index);
 inline constexpr int kFileNameTokenCount = 19;
 std::string ExpandFileNameMask(const PageContext& page);
 std::string OutputPath(const PageContext& page);
-// Inserts "[frame]" in front of the extension of a multi-page output path.
-std::string WithFrameSuffix(const std::string& path, int frameNumber);
-void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath);
+// Inserts "[frame]" in front of the extension (`formatName`) of a multi-page output path.
+std::string WithFrameSuffix(const std::string& path, int frameNumber, std::string_view formatName);
+// Gives the written file the time `File Timestamp` of `s` chooses.
+void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath,
+                        const settings::Settings& s);
 
 }  // namespace quarlin::engine

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/decode/bilevel_expand.h"
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/formats.h"
 
 namespace quarlin::engine {
@@ -95,7 +95,7 @@ int AutoBitDepth(std::string_view formatId, int sourceDepth) {
 }
 
 Bitmap ConvertBitDepth(Bitmap picture, PageContext& page) {
-  const OutputValues& output = g_job.output;
+  const OutputValues& output = page.run.output;
   const int target = output.automaticDepth ? AutoBitDepth(output.formatName, page.sourceBitDepth)
                                            : output.bitDepth;
   page.outputBitDepth = target;

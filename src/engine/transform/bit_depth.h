@@ -13,8 +13,8 @@ namespace quarlin::engine {
 // 0 when the format has no catalogue entry.
 int AutoBitDepth(std::string_view formatId, int sourceDepth);
 
-// The picture at the run's depth (or the automatic depth of `page`, stored in
-// page.outputBitDepth); none when that depth cannot be made.
+// The picture at the run's depth (or the automatic depth of `page`), stored in
+// page.outputBitDepth; none when that depth cannot be made.
 Bitmap ConvertBitDepth(Bitmap picture, PageContext& page);
 
 // 24-bit RGB from any picture: CMYK pixels are mixed to RGB (FreeImage's own converter reads
