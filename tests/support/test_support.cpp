@@ -65,12 +65,18 @@ std::string ReadFile(const std::string& path) {
 
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
                      const std::vector<std::string>& extraEnvironment) {
+  std::vector<std::string> command{QUARLIN_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram(command, workingDir, extraEnvironment);
+}
+
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& workingDir,
+                     const std::vector<std::string>& extraEnvironment) {
   TempDir capture;
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
 
-  std::vector<std::string> argvStrings{QUARLIN_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argvStrings = command;
   std::vector<char*> argv;
   for (auto& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -92,7 +98,7 @@ RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& wo
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
 
