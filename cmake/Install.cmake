@@ -2,6 +2,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS quarlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET quarlin_desktop_program)
+  install(TARGETS quarlin_desktop_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # Made by quarlin_docgen from the option table (src/CMakeLists.txt).
 install(FILES ${CMAKE_BINARY_DIR}/dist/quarlin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/dist/quarlin.bash
