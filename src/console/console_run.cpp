@@ -57,7 +57,7 @@ void Status(const StatusLine& line, bool quiet, std::string_view s1 = {},
 }
 
 int Fail(std::string_view errorLine) {
-  platform::WriteLine(errorLine);
+  platform::WriteErrorLine(errorLine);
   return kExitError;
 }
 
@@ -153,7 +153,9 @@ int ValidateAndRun(bool quiet) {
   if (!error.empty()) return Fail(error);
 
   const std::optional<engine::RunContext> run =
-      engine::PrepareRun(outputFormat, outputFolder, debug && commandLine.inputGiven);
+      engine::PrepareRun(outputFormat, outputFolder,
+                         debug && commandLine.inputGiven ? engine::ConsoleLines::kDebug
+                                                         : engine::ConsoleLines::kFailures);
   // The font was found a moment ago by the checks; fontconfig may still have changed since.
   if (!run) return Fail("Error: Invalid watermark font");
   engine::g_job.outputFolder = outputFolder;

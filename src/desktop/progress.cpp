@@ -146,7 +146,7 @@ std::optional<engine::RunContext> PrepareDesktopRun() {
     return std::nullopt;
   }
   std::optional<engine::RunContext> run =
-      engine::PrepareRun(ChosenFormat(*window), job.outputFolder, false);
+      engine::PrepareRun(ChosenFormat(*window), job.outputFolder, engine::ConsoleLines::kNone);
   if (!run) {
     // The font the check found a moment ago is gone: the same warning as the check's.
     ShowMessageWarning("Invalid watermark font", S().font);

@@ -16,13 +16,14 @@ OutputValues OutputValuesFor(std::string_view formatName, const settings::Settin
 }
 
 std::optional<RunContext> PrepareRun(std::string_view formatName, std::string outputFolder,
-                                     bool debug) {
+                                     ConsoleLines lines) {
   RunContext run;
   run.settings = settings::g_settings;
   run.output = OutputValuesFor(formatName, run.settings);
   if (!outputFolder.empty() && outputFolder.back() != '/') outputFolder += '/';
   run.outputFolder = std::move(outputFolder);
-  run.debug = debug;
+  run.consoleRun = lines != ConsoleLines::kNone;
+  run.debug = lines == ConsoleLines::kDebug;
   if (run.settings.doWatermark == 1) {
     run.watermarkFont = LoadWatermarkFont(run.settings);
     if (!run.watermarkFont) return std::nullopt;

@@ -21,12 +21,20 @@ struct OutputValues {
   bool automaticDepth = false;  // set when the bit-depth setting was 0
 };
 
+// The lines the worker writes on the console while it runs.
+enum class ConsoleLines {
+  kNone,      // a desktop run
+  kFailures,  // a console run: every failed page on the error output
+  kDebug,     // a console run with "-d": also each file and what became of it
+};
+
 struct RunContext {
   settings::Settings settings;  // the settings as they were when the run was prepared
   OutputValues output;
   LoadLimits limits;
   std::optional<WatermarkFont> watermarkFont;  // loaded when a text watermark is on
   std::string outputFolder;                    // ends with "/"
+  bool consoleRun = false;                     // failed pages are named on the error output
   bool debug = false;                          // console "-d": the worker prints its lines
 };
 
@@ -38,6 +46,6 @@ OutputValues OutputValuesFor(std::string_view formatName, const settings::Settin
 // `formatName`, `outputFolder` (given a final "/") and, with a text watermark, its font. None
 // when the text watermark's font cannot be loaded.
 std::optional<RunContext> PrepareRun(std::string_view formatName, std::string outputFolder,
-                                     bool debug);
+                                     ConsoleLines lines);
 
 }  // namespace quarlin::engine

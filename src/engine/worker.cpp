@@ -27,9 +27,13 @@ void DebugLine(const RunContext& run, const std::string& text) {
   if (run.debug) platform::WriteLine(text);
 }
 
+// A console run names every failed page and its reason, debug mode or not: without it a file
+// with one bad page ends in "Conversion stopped" and nothing to go on.
 void ReportPageFailure(const RunContext& run, int frameNumber, const std::string& reason) {
-  DebugLine(run, "[ERROR] Page " + std::to_string(frameNumber) + ": " +
-                     (reason.empty() ? std::string("the page could not be converted") : reason));
+  if (!run.consoleRun) return;
+  platform::WriteErrorLine(
+      "[ERROR] Page " + std::to_string(frameNumber) + ": " +
+      (reason.empty() ? std::string("the page could not be converted") : reason));
 }
 
 // Every page of the file as it is stored, numbered in the output names when all of several
@@ -167,7 +171,7 @@ int ConversionWorker(const RunContext& run) {
     const auto t0 = std::chrono::steady_clock::now();
     const FileOutcome outcome = ConvertFile(run, file);
     if (!outcome.converted) {
-      DebugLine(run, "[ERROR] Unable to convert the file!");
+      if (run.debug) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
       lastDuration = 0;
       continue;
     }

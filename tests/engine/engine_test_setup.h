@@ -18,7 +18,8 @@ inline engine::RunContext PrepareJpegRun(const std::string& outputFolder) {
   settings::ResetSettings(true);
   engine::ResetJob();
   // The console defaults have no text watermark, so there is no font to be missing.
-  std::optional<engine::RunContext> run = engine::PrepareRun("jpg", outputFolder, false);
+  std::optional<engine::RunContext> run =
+      engine::PrepareRun("jpg", outputFolder, engine::ConsoleLines::kNone);
   return std::move(*run);
 }
 

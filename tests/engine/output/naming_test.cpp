@@ -315,7 +315,8 @@ class NamedRunTest : public NamingTest {
   // One run of the worker over `input`; returns the converted count.
   int Run(const std::string& input) {
     EXPECT_TRUE(AddInputFile(input));
-    const std::optional<RunContext> run = PrepareRun("jpg", g_job.outputFolder, false);
+    const std::optional<RunContext> run =
+        PrepareRun("jpg", g_job.outputFolder, ConsoleLines::kNone);
     EXPECT_TRUE(run);
     PrepareRunStatus();
     ConversionWorker(*run);

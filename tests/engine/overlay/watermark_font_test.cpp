@@ -97,22 +97,22 @@ TEST_F(WatermarkFontTest, StyleAndEffectCodes) {
 
 TEST_F(WatermarkFontTest, ARunWithATextWatermarkHoldsItsFontOrIsNotPrepared) {
   EXPECT_TRUE(LoadWatermarkFont(g_settings));  // the default "Arial"
-  const auto noWatermark = PrepareRun("jpg", "/out", false);
+  const auto noWatermark = PrepareRun("jpg", "/out", ConsoleLines::kNone);
   ASSERT_TRUE(noWatermark);
   EXPECT_FALSE(noWatermark->watermarkFont);
 
   g_settings.doWatermark = 1;
-  const auto withFont = PrepareRun("jpg", "/out", false);
+  const auto withFont = PrepareRun("jpg", "/out", ConsoleLines::kNone);
   ASSERT_TRUE(withFont);
   ASSERT_TRUE(withFont->watermarkFont);
   EXPECT_EQ(withFont->watermarkFont->family, "Liberation Sans");
 
   g_settings.font = "NoSuchFont123";
   EXPECT_FALSE(LoadWatermarkFont(g_settings));
-  EXPECT_FALSE(PrepareRun("jpg", "/out", false));
+  EXPECT_FALSE(PrepareRun("jpg", "/out", ConsoleLines::kNone));
   // A picture watermark needs no font.
   g_settings.doWatermark = 2;
-  EXPECT_TRUE(PrepareRun("jpg", "/out", false));
+  EXPECT_TRUE(PrepareRun("jpg", "/out", ConsoleLines::kNone));
 }
 
 TEST_F(WatermarkFontTest, SizesOutsideTheUsableRangeAreBounded) {
