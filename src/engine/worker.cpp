@@ -68,7 +68,7 @@ bool RunSteps(TakenPage taken, int pageCount, PageContext& page) {
 
   page.outputPath = OutputPath(page);
   if (NeedsFrameSuffix(run.settings, pageCount)) {
-    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber, run.output.formatName);
+    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   }
   AttachSourceProfile(picture.get(), taken.layout);
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());

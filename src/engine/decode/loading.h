@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/bitmap.h"
 #include "engine/decode/tiff_probe.h"
@@ -17,17 +18,21 @@ namespace quarlin::engine {
 
 struct RunContext;
 
-// One input file from OpenInput to CloseInput. A handle belongs to one thread: the libraries'
-// readers keep their place in the file inside it. Threads that take pages of the same file
-// each open their own.
+// One input file from OpenInput to CloseInput. A handle belongs to one thread: libtiff keeps
+// its place in the file inside it. Threads that take pages of the same file each open their
+// own.
 struct InputHandle {
   std::string path;
-  MultiBitmap multi;    // the file as FreeImage's multi-page TIFF reader sees it
-  bool single = false;  // the multi-page open failed: page 0 is loaded on its own
+  std::string problem;  // why the file could not be opened
   int pageCount = 0;
-  TiffHandle tiff;  // libtiff's read-only view, for each page's layout and tags
+  TiffHandle tiff;  // the one open of the file
+  // Where each page's directory starts, in the order of the file's chain of pages.
+  std::vector<std::uint64_t> pageOffsets;
+  int currentPage = -1;  // the page libtiff's current directory belongs to, or -1
 };
 
+// Opens the file and walks its chain of pages once, remembering where each one starts: a
+// chain that loops or breaks off ends at the last page read.
 InputHandle OpenInput(const std::string& path);
 
 struct PageSpan {
@@ -43,10 +48,10 @@ struct TakenPage {
   PageLayout layout;
 };
 
-// A copy of page `index`, owned by the caller, checked against the run's load limits. No
-// picture when the page cannot be read; the reason is in CurrentPageReport(), which also says
-// whether decoding reported damage. Plain strip layouts are decoded straight into the copy
-// (strip_decode.h); the rest go to the decoder ChooseDecoder names.
+// Page `index` decoded by the decoder ChooseDecoder names, with its resolution, XMP packet
+// and thumbnail, owned by the caller, checked against the run's load limits first. No picture
+// when the page cannot be read; the reason is in CurrentPageReport(), which also says whether
+// decoding reported damage. Taking the pages in order reads each directory once.
 TakenPage TakePage(InputHandle& input, int index, const RunContext& run);
 
 // An old-style JPEG page decoded again from its own JPEG interchange stream; any other page,
