@@ -70,6 +70,10 @@ class QuarlinProcess {
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
                      const std::vector<std::string>& extraEnvironment = {});
 
+// Runs a program (found on PATH when the name has no "/") the same way, with no shell between.
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& workingDir = {},
+                     const std::vector<std::string>& extraEnvironment = {});
+
 // Splits output into lines at "\n" (the console ends lines with a line feed only).
 std::vector<std::string> Lines(const std::string& output);
 
