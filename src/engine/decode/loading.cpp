@@ -39,26 +39,6 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   return true;
 }
 
-// FreeImage keeps resolutions in dots per metre; a page without resolution tags, or with a
-// resolution no picture has (one that does not even fit the dots-per-metre field), counts as
-// 300 dpi, as FreeImage's reader makes it.
-void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
-  float x = 300.0F, y = 300.0F;
-  std::uint16_t unit = RESUNIT_INCH;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
-  const bool haveX = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1;
-  const bool haveY = TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
-  const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
-  double dx = static_cast<double>(x) * perMetre, dy = static_cast<double>(y) * perMetre;
-  constexpr double kLargest = 4.0e9;  // below the 32-bit field's limit
-  if (!haveX || !haveY || unit == RESUNIT_NONE || !(dx >= 1.0 && dx < kLargest) ||
-      !(dy >= 1.0 && dy < kLargest)) {
-    dx = dy = 300.0 * 100.0 / 2.54;
-  }
-  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(dx + 0.5));
-  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
-}
-
 Bitmap DecodeOwn(InputHandle& input, PageDecoder decoder) {
   Bitmap picture =
       decoder == PageDecoder::kSamples
@@ -79,6 +59,23 @@ bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space
 }
 
 }  // namespace
+
+void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
+  float x = 300.0F, y = 300.0F;
+  std::uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  const bool haveX = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1;
+  const bool haveY = TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
+  const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
+  double dx = static_cast<double>(x) * perMetre, dy = static_cast<double>(y) * perMetre;
+  constexpr double kLargest = 4.0e9;  // below the 32-bit field's limit
+  if (!haveX || !haveY || unit == RESUNIT_NONE || !(dx >= 1.0 && dx < kLargest) ||
+      !(dy >= 1.0 && dy < kLargest)) {
+    dx = dy = 300.0 * 100.0 / 2.54;
+  }
+  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(dx + 0.5));
+  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
+}
 
 InputHandle OpenInput(const std::string& path) {
   InstallLibraryMessageHandlers();

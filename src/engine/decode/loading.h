@@ -55,6 +55,12 @@ Bitmap NormalizePage(Bitmap picture);
 // colour space fits the picture, and removes any other profile.
 void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout);
 
+// Puts the resolution of the page `tiff` is on onto the picture. FreeImage keeps resolutions
+// in dots per metre; a page without resolution tags, or with a resolution no picture has (one
+// that does not even fit the dots-per-metre field), counts as 300 dpi, as FreeImage's reader
+// makes it.
+void CopyResolution(TIFF* tiff, FIBITMAP* picture);
+
 void CloseInput(InputHandle& input);
 
 }  // namespace quarlin::engine
