@@ -55,7 +55,7 @@ void Status(const StatusLine& line, bool quiet, std::string_view s1 = {},
 }
 
 int Fail(std::string_view errorLine) {
-  platform::WriteLine(errorLine);
+  platform::WriteErrorLine(errorLine);
   return kExitError;
 }
 
