@@ -11,7 +11,8 @@
 
 #include "engine/decode/loading.h"
 #include "engine/decode/page_messages.h"
-#include "engine/decode/strip_decode.h"
+#include "engine/decode/page_metadata.h"
+#include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 
 namespace quarlin::engine {
@@ -108,6 +109,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader&
     }
   }
   CopyResolution(tiff, probe.get());
+  CopyXmpPacket(tiff, probe.get());
   AttachSourceProfile(probe.get(), layout);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
@@ -159,7 +161,19 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
   if (layout.width == 0 || layout.height == 0 || layout.width > 65500 || layout.height > 65500) {
     return false;
   }
-  return PlainStripsDecodable(tiff, layout) &&
+  // A page with a sub-directory or an EXIF directory may bring a thumbnail along, which only
+  // the whole-page writer stores.
+  std::uint64_t exif = 0;
+  std::uint16_t subCount = 0;
+  std::uint64_t* subOffsets = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif) == 1 ||
+      TIFFGetField(tiff, TIFFTAG_SUBIFD, &subCount, &subOffsets) == 1) {
+    return false;
+  }
+  std::uint32_t length = 0;
+  void* data = nullptr;
+  return ChooseDecoder(layout) == PageDecoder::kPlain && !layout.tiled &&
+         TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &length, &data) != 1 &&
          static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
              std::uint64_t{layout.width} * layout.samplesPerPixel;
 }

@@ -70,10 +70,9 @@ bool StreamsToFile(InputHandle& input, int index) {
     return false;
   }
   BeginPageReport();
-  if (!ReadPageLayout(input.tiff.get(), index, input.layout) ||
-      !StreamableLayout(input.tiff.get(), input.layout)) {
-    return false;
-  }
+  if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
+  ReadPageLayout(input.tiff.get(), input.layout);
+  if (!StreamableLayout(input.tiff.get(), input.layout)) return false;
   const int depth = StreamedBitDepth(input.layout);
   return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
                                : output.bitDepth == depth;

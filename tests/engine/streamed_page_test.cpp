@@ -55,7 +55,9 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
-  if (input.pageCount > index && ReadPageLayout(input.tiff.get(), index, input.layout) &&
+  if (input.pageCount > index && SelectPage(input, index))
+    ReadPageLayout(input.tiff.get(), input.layout);
+  if (input.pageCount > index && input.currentPage == index &&
       StreamableLayout(input.tiff.get(), input.layout)) {
     saved = StreamPage(input.tiff.get(), input.layout, request, problem);
   }
