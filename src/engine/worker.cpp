@@ -14,6 +14,7 @@
 #include "engine/output/writer_grey.h"
 #include "engine/overlay/overlays.h"
 #include "engine/page_context.h"
+#include "engine/streamed_page.h"
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
@@ -41,6 +42,56 @@ void ReportPageFailure(const RunContext& run, int frameNumber, const std::string
 bool NeedsFrameSuffix(const settings::Settings& s, int pageCount) {
   return s.tiffFrameLoading == 0 && pageCount >= 2 &&
          settings::FindIgnoreCase(s.filenameMask, "%frame%") == std::string::npos;
+}
+
+SaveRequest SaveRequestFor(const PageContext& page) {
+  const RunContext& run = page.run;
+  SaveRequest request;
+  request.target = page.outputPath;
+  request.inputPath = page.file.inputPath;
+  if (run.settings.keepSubfolders != 0 && !page.file.relativeSubfolder.empty()) {
+    request.createBelow = run.outputFolder;
+  }
+  request.formatCode = run.output.formatCode;
+  request.flags = run.output.saveFlags;
+  return request;
+}
+
+// Whether page `index` goes from the decoder to the file row by row: its pixels pass every
+// step unchanged and its layout, read into `layout`, is one the row decoder reads.
+bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLayout& layout) {
+  const OutputValues& output = run.output;
+  if (!PipelineKeepsPixels(run.settings, output.formatCode,
+                           output.automaticDepth ? 0 : output.bitDepth)) {
+    return false;
+  }
+  BeginPageReport();
+  if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
+  ReadPageLayout(input.tiff.get(), layout);
+  if (!StreamableLayout(input.tiff.get(), layout)) return false;
+  const int depth = StreamedBitDepth(layout);
+  return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
+                               : output.bitDepth == depth;
+}
+
+// The page `input` is positioned on, decoded and written at once. False when it was not
+// written.
+bool StreamToFile(const InputHandle& input, const PageLayout& layout, PageContext& page) {
+  page.sourceBitDepth = StreamedBitDepth(layout);
+  page.width = static_cast<int>(layout.width);
+  page.height = static_cast<int>(layout.height);
+  page.outputBitDepth = page.sourceBitDepth;
+  page.outputPath = OutputPath(page);
+  if (NeedsFrameSuffix(page.run.settings, input.pageCount)) {
+    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
+  }
+  std::string problem;
+  if (!StreamPage(input.tiff.get(), layout, SaveRequestFor(page), problem)) {
+    ReportPageFailure(page.run, page.frameNumber,
+                      CurrentPageReport().failed ? CurrentPageReport().reason : problem);
+    return false;
+  }
+  return true;
 }
 
 // Runs one page from its decoded copy to the save. False when the page was not written.
@@ -73,14 +124,7 @@ bool RunSteps(TakenPage taken, int pageCount, PageContext& page) {
   AttachSourceProfile(picture.get(), taken.layout);
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
-  SaveRequest request;
-  request.target = page.outputPath;
-  request.inputPath = page.file.inputPath;
-  if (run.settings.keepSubfolders != 0 && !page.file.relativeSubfolder.empty()) {
-    request.createBelow = run.outputFolder;
-  }
-  request.formatCode = run.output.formatCode;
-  request.flags = run.output.saveFlags;
+  const SaveRequest request = SaveRequestFor(page);
   std::string problem;
   if (!SavePage(picture.get(), request, problem)) {
     ReportPageFailure(run, page.frameNumber, problem);
@@ -96,6 +140,13 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
   PageContext page(run, file, index + 1, previousOutputBitDepth);
   PageOutcome outcome;
   outcome.outputBitDepth = previousOutputBitDepth;
+  if (PageLayout layout; StreamsToFile(run, input, index, layout)) {
+    outcome.reachedSave = true;
+    outcome.written = StreamToFile(input, layout, page);
+    outcome.outputBitDepth = page.outputBitDepth;
+    outcome.outputPath = page.outputPath;
+    return outcome;
+  }
   TakenPage taken = TakePage(input, index, run);
   if (!taken.picture) {
     // A page that cannot be read is a page lost, not an empty one.
