@@ -32,9 +32,13 @@ void DebugLine(const std::string& text) {
   if (DebugRun()) platform::WriteLine(text);
 }
 
+// A console run names every failed page and its reason, debug mode or not: without it a file
+// with one bad page ends in "Conversion stopped" and nothing to go on.
 void ReportPageFailure(int frameNumber, const std::string& reason) {
-  DebugLine("[ERROR] Page " + std::to_string(frameNumber) + ": " +
-            (reason.empty() ? std::string("the page could not be converted") : reason));
+  if (!g_job.commandLine) return;
+  platform::WriteErrorLine(
+      "[ERROR] Page " + std::to_string(frameNumber) + ": " +
+      (reason.empty() ? std::string("the page could not be converted") : reason));
 }
 
 // Every page of the file as it is stored, numbered in the output names when all of several
@@ -156,7 +160,7 @@ int ConversionWorker() {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<std::string> written;
     if (!ConvertFileWriting(page, written)) {
-      DebugLine("[ERROR] Unable to convert the file!");
+      if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
       lastDuration = 0;
       continue;
     }
