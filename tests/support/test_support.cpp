@@ -65,7 +65,15 @@ std::string ReadFile(const std::string& path) {
 
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
                      const std::vector<std::string>& extraEnvironment) {
+  return RunQuarlinFed(args, "", workingDir, extraEnvironment);
+}
+
+RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
+                        const std::string& workingDir,
+                        const std::vector<std::string>& extraEnvironment) {
   TempDir capture;
+  const std::string inPath = capture / "stdin";
+  WriteFile(inPath, input);
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
 
@@ -84,7 +92,7 @@ RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& wo
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

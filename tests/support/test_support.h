@@ -49,6 +49,11 @@ struct RunResult {
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
                      const std::vector<std::string>& extraEnvironment = {});
 
+// The same, with `input` as its standard input.
+RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
+                        const std::string& workingDir = {},
+                        const std::vector<std::string>& extraEnvironment = {});
+
 // Splits output into lines at "\n" (the console ends lines with a line feed only).
 std::vector<std::string> Lines(const std::string& output);
 

@@ -130,6 +130,12 @@ std::string OutputPath(const PageContext& page) {
   return path;
 }
 
+bool NeedsFrameSuffix(int pageCount) {
+  return settings::g_settings.tiffFrameLoading == 0 && pageCount >= 2 &&
+         settings::FindIgnoreCase(settings::g_settings.filenameMask, "%frame%") ==
+             std::string::npos;
+}
+
 std::string WithFrameSuffix(const std::string& path, int frameNumber) {
   // In front of the "." and the format name, so scan.jpg becomes scan[2].jpg.
   const std::size_t kept = std::min(FormatName().size() + 1, path.size());

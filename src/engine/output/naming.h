@@ -16,6 +16,9 @@ std::string_view FileNameToken(int index);
 inline constexpr int kFileNameTokenCount = 19;
 std::string ExpandFileNameMask(const PageContext& page);
 std::string OutputPath(const PageContext& page);
+// Every page of the file as it is stored, numbered in the output names when all of several
+// pages are written and the mask does not number them itself.
+bool NeedsFrameSuffix(int pageCount);
 // Inserts "[frame]" in front of the extension of a multi-page output path.
 std::string WithFrameSuffix(const std::string& path, int frameNumber);
 void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath);
