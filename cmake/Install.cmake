@@ -2,6 +2,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS quarlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET quarlin_desktop_program)
+  install(TARGETS quarlin_desktop_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES dist/quarlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/quarlin.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME quarlin)

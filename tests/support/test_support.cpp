@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,19 +64,14 @@ std::string ReadFile(const std::string& path) {
   return buffer.str();
 }
 
-RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
-                     const std::vector<std::string>& extraEnvironment) {
-  return RunQuarlinFed(args, "", workingDir, extraEnvironment);
-}
-
-RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
-                        const std::string& workingDir,
-                        const std::vector<std::string>& extraEnvironment) {
-  TempDir capture;
-  const std::string inPath = capture / "stdin";
-  WriteFile(inPath, input);
-  const std::string outPath = capture / "stdout";
-  const std::string errPath = capture / "stderr";
+QuarlinProcess::QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir,
+                               const std::vector<std::string>& extraEnvironment,
+                               const std::string& input)
+    : capture_(std::make_unique<TempDir>()) {
+  const std::string inPath = input.empty() ? std::string("/dev/null") : *capture_ / "stdin";
+  if (!input.empty()) WriteFile(inPath, input);
+  const std::string outPath = *capture_ / "stdout";
+  const std::string errPath = *capture_ / "stderr";
 
   std::vector<std::string> argvStrings{QUARLIN_BINARY};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -98,19 +94,50 @@ RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string&
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+  // A test started in the background may have inherited ignored interrupts: the program
+  // starts with the dispositions a user's shell gives it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signalNumber);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
+}
 
+QuarlinProcess::~QuarlinProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+RunResult QuarlinProcess::Wait() {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(pid_, &status, 0);
+  pid_ = 0;
   RunResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.output = ReadFile(outPath);
-  result.errors = ReadFile(errPath);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.output = ReadFile(*capture_ / "stdout");
+  result.errors = ReadFile(*capture_ / "stderr");
   return result;
+}
+
+RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
+                     const std::vector<std::string>& extraEnvironment) {
+  return QuarlinProcess(args, workingDir, extraEnvironment).Wait();
+}
+
+RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
+                        const std::string& workingDir,
+                        const std::vector<std::string>& extraEnvironment) {
+  return QuarlinProcess(args, workingDir, extraEnvironment, input).Wait();
 }
 
 std::vector<std::string> Lines(const std::string& output) {

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers every test program shares: a temporary folder per test, running the real binary.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +46,28 @@ struct RunResult {
   int exitStatus = -1;
   std::string output;  // standard output
   std::string errors;  // standard error
+  int signal = 0;      // the signal that ended the process; 0 when it exited
 };
 
-// Runs the quarlin binary with `args` (no shell) in `workingDir`, standard input empty.
+// The quarlin binary started with `args` (no shell) in `workingDir`, standard input empty (or
+// `input`), standard output and error captured. The destructor kills a process not waited for.
+class QuarlinProcess {
+ public:
+  explicit QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir = {},
+                          const std::vector<std::string>& extraEnvironment = {},
+                          const std::string& input = {});
+  ~QuarlinProcess();
+  QuarlinProcess(const QuarlinProcess&) = delete;
+  QuarlinProcess& operator=(const QuarlinProcess&) = delete;
+  pid_t pid() const { return pid_; }
+  RunResult Wait();
+
+ private:
+  std::unique_ptr<TempDir> capture_;
+  pid_t pid_ = 0;
+};
+
+// Runs the quarlin binary to its end with `args` (no shell) in `workingDir`, standard input empty.
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
                      const std::vector<std::string>& extraEnvironment = {});
 
