@@ -29,7 +29,15 @@ namespace fs = std::filesystem;
 using test::Lines;
 using test::ReadFile;
 using test::RunQuarlin;
-using test::RunQuarlinFed;
+
+// Runs the program with the file `input` (in `workingDir`) as its standard input.
+test::RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
+                              const std::string& workingDir) {
+  std::vector<std::string> command{"sh", "-c", "exec \"$0\" \"$@\" < \"" + input + "\"",
+                                   QUARLIN_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return test::RunProgram(command, workingDir);
+}
 
 // An RGB TIFF whose pixels depend on `seed`, so every input makes a JPEG of its own.
 void WriteTiff(const std::string& path, int seed, int pages = 1) {
@@ -144,13 +152,14 @@ TEST_F(BatchRunTest, ListsFromAFileAndFromStandardInputJoinTheNamedFile) {
       "./in/a/../a/y.TIF\r\n" +
       In() + "/x.tif\n";
   test::WriteFile(dir_ / "list.txt", list);
+  test::WriteFile(dir_ / "empty.txt", "");
   for (const bool fromStandardInput : {false, true}) {
     fs::remove_all(Out());
     fs::create_directories(Out());
     const std::string source = fromStandardInput ? "-" : "list.txt";
     const auto result = RunQuarlinFed(
         {"--input-list=" + source, "-i", "in/a/b/z.tiff", "-o", "out", "--report=r.jsonl"},
-        fromStandardInput ? list : "", dir_.path().string());
+        fromStandardInput ? "list.txt" : "empty.txt", dir_.path().string());
     EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
     EXPECT_EQ(FilesBelow(Out()), (std::set<std::string>{"x.jpg", "y.jpg", "z.jpg"}));
     EXPECT_TRUE(Contains(Lines(result.output), "Import complete, new files added: 3"));

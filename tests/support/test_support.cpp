@@ -64,17 +64,14 @@ std::string ReadFile(const std::string& path) {
   return buffer.str();
 }
 
-QuarlinProcess::QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir,
-                               const std::vector<std::string>& extraEnvironment,
-                               const std::string& input)
-    : capture_(std::make_unique<TempDir>()) {
-  const std::string inPath = input.empty() ? std::string("/dev/null") : *capture_ / "stdin";
-  if (!input.empty()) WriteFile(inPath, input);
-  const std::string outPath = *capture_ / "stdout";
-  const std::string errPath = *capture_ / "stderr";
+namespace {
 
-  std::vector<std::string> argvStrings{QUARLIN_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+// Starts the command (a name without "/" is looked up on PATH) with standard input empty and
+// standard output and error going to files in `capture`.
+pid_t SpawnCaptured(std::vector<std::string> argvStrings, const std::string& workingDir,
+                    const std::vector<std::string>& extraEnvironment, const TempDir& capture) {
+  const std::string outPath = capture / "stdout";
+  const std::string errPath = capture / "stderr";
   std::vector<char*> argv;
   for (auto& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -88,7 +85,7 @@ QuarlinProcess::QuarlinProcess(const std::vector<std::string>& args, const std::
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -104,10 +101,33 @@ QuarlinProcess::QuarlinProcess(const std::vector<std::string>& args, const std::
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  const int rc = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
+  return pid;
+}
+
+RunResult WaitCaptured(pid_t pid, const TempDir& capture) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  RunResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.output = ReadFile(capture / "stdout");
+  result.errors = ReadFile(capture / "stderr");
+  return result;
+}
+
+}  // namespace
+
+QuarlinProcess::QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir,
+                               const std::vector<std::string>& extraEnvironment)
+    : capture_(std::make_unique<TempDir>()) {
+  std::vector<std::string> command{QUARLIN_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  pid_ = SpawnCaptured(std::move(command), workingDir, extraEnvironment, *capture_);
 }
 
 QuarlinProcess::~QuarlinProcess() {
@@ -118,26 +138,20 @@ QuarlinProcess::~QuarlinProcess() {
 }
 
 RunResult QuarlinProcess::Wait() {
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  RunResult result = WaitCaptured(pid_, *capture_);
   pid_ = 0;
-  RunResult result;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.output = ReadFile(*capture_ / "stdout");
-  result.errors = ReadFile(*capture_ / "stderr");
   return result;
+}
+
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& workingDir,
+                     const std::vector<std::string>& extraEnvironment) {
+  const TempDir capture;
+  return WaitCaptured(SpawnCaptured(command, workingDir, extraEnvironment, capture), capture);
 }
 
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
                      const std::vector<std::string>& extraEnvironment) {
   return QuarlinProcess(args, workingDir, extraEnvironment).Wait();
-}
-
-RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
-                        const std::string& workingDir,
-                        const std::vector<std::string>& extraEnvironment) {
-  return QuarlinProcess(args, workingDir, extraEnvironment, input).Wait();
 }
 
 std::vector<std::string> Lines(const std::string& output) {

@@ -49,13 +49,12 @@ struct RunResult {
   int signal = 0;      // the signal that ended the process; 0 when it exited
 };
 
-// The quarlin binary started with `args` (no shell) in `workingDir`, standard input empty (or
-// `input`), standard output and error captured. The destructor kills a process not waited for.
+// The quarlin binary started with `args` (no shell) in `workingDir`, standard input empty,
+// standard output and error captured. The destructor kills a process not waited for.
 class QuarlinProcess {
  public:
   explicit QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir = {},
-                          const std::vector<std::string>& extraEnvironment = {},
-                          const std::string& input = {});
+                          const std::vector<std::string>& extraEnvironment = {});
   ~QuarlinProcess();
   QuarlinProcess(const QuarlinProcess&) = delete;
   QuarlinProcess& operator=(const QuarlinProcess&) = delete;
@@ -71,10 +70,9 @@ class QuarlinProcess {
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
                      const std::vector<std::string>& extraEnvironment = {});
 
-// The same, with `input` as its standard input.
-RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::string& input,
-                        const std::string& workingDir = {},
-                        const std::vector<std::string>& extraEnvironment = {});
+// Runs a program (found on PATH when the name has no "/") the same way, with no shell between.
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& workingDir = {},
+                     const std::vector<std::string>& extraEnvironment = {});
 
 // Splits output into lines at "\n" (the console ends lines with a line feed only).
 std::vector<std::string> Lines(const std::string& output);
