@@ -48,11 +48,15 @@ std::string PageFailureText(const std::string& reason) {
   return reason.empty() ? std::string("the page could not be converted") : reason;
 }
 
-// Files the page's outcome and says it in a debug run.
+// Files the page's outcome. A console run names every failed page and its reason, debug mode
+// or not: without it a file with one bad page ends in "Conversion stopped" and nothing to go on.
 void PageFailed(FileOutcome& file, PageOutcome page, const std::string& reason) {
   page.outcome = Outcome::kFailed;
   page.reason = PageFailureText(reason);
-  DebugLine("[ERROR] Page " + std::to_string(page.page.value_or(0)) + ": " + page.reason);
+  if (g_job.commandLine) {
+    platform::WriteErrorLine("[ERROR] Page " + std::to_string(page.page.value_or(0)) + ": " +
+                             page.reason);
+  }
   file.pages.push_back(std::move(page));
 }
 
@@ -122,7 +126,8 @@ void ConvertFilePages(PageContext& page, FileOutcome& file) {
   const int pageCount = input.pageCount;
   if (pageCount <= 0) {
     CloseInput(input);
-    file.reason = "the file could not be read as a TIFF image";
+    file.reason = input.problem.empty() ? std::string("the file could not be read as a TIFF image")
+                                        : input.problem;
     file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
     return;
   }
@@ -258,7 +263,7 @@ void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
         }
       }
     } else {
-      DebugLine("[ERROR] Unable to convert the file!");
+      if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
   }
   item.ms = MillisecondsSince(start);

@@ -38,22 +38,56 @@ std::string PrintableTitle(std::string_view title) {
   return clean;
 }
 
+void AppendHex(std::string& out, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0x0F];
+}
+
 constexpr std::string_view kEraseLine = "\r\x1B[K";
 
-// Writes a line, with the status line taken away for it and drawn again after it.
-void WriteUnderLock(int fd, std::string_view text) {
-  std::string line(text);
+// Writes a line (made printable), with the status line taken away for it and drawn again
+// after it.
+void WriteUnderLock(int fd, std::FILE* stream, std::string_view text) {
+  std::string line = PrintableLine(text);
   line += '\n';
   const std::lock_guard guard(g_outputLock);
   // Anything buffered in stdio first, so the order of lines holds.
-  std::fflush(stdout);
-  std::fflush(stderr);
+  std::fflush(stream);
   if (!g_statusLine.empty()) WriteAll(STDERR_FILENO, kEraseLine);
   WriteAll(fd, line);
   if (!g_statusLine.empty()) WriteAll(STDERR_FILENO, g_statusLine);
 }
 
 }  // namespace
+
+std::string PrintableLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      AppendHex(out, byte);
+      AppendHex(out, next);
+      ++i;
+    } else if (byte == 0x1B) {
+      out += "\\e";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      AppendHex(out, byte);
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 LineCapture::LineCapture() : outer_(t_capture) { t_capture = this; }
 LineCapture::~LineCapture() { t_capture = outer_; }
@@ -76,19 +110,19 @@ void WriteLines(const std::vector<LineCapture::Line>& lines) {
 
 void WriteLine(std::string_view text) {
   if (t_capture != nullptr) return t_capture->Keep(false, text);
-  WriteUnderLock(STDOUT_FILENO, text);
+  WriteUnderLock(STDOUT_FILENO, stdout, text);
 }
 
 void WriteErrorLine(std::string_view text) {
   if (t_capture != nullptr) return t_capture->Keep(true, text);
-  WriteUnderLock(STDERR_FILENO, text);
+  WriteUnderLock(STDERR_FILENO, stderr, text);
 }
 
 void SetStatusLine(std::string_view text) {
   const std::lock_guard guard(g_outputLock);
   std::fflush(stderr);
   WriteAll(STDERR_FILENO, kEraseLine);
-  g_statusLine = text;
+  g_statusLine = PrintableLine(text);
   WriteAll(STDERR_FILENO, g_statusLine);
 }
 

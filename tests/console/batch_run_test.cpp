@@ -171,7 +171,7 @@ TEST_F(BatchRunTest, ListsFromAFileAndFromStandardInputJoinTheNamedFile) {
   }
   const auto missing = RunQuarlin({"--input-list=" + (dir_ / "nolist.txt"), "-o", Out()});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_EQ(Lines(missing.output).back(), "Error: Invalid input list: " + (dir_ / "nolist.txt"));
+  EXPECT_EQ(Lines(missing.errors).back(), "Error: Invalid input list: " + (dir_ / "nolist.txt"));
 }
 
 TEST_F(BatchRunTest, ABrokenFileIsNamedAndReportedWhileTheRestConverts) {
@@ -256,7 +256,7 @@ TEST_F(BatchRunTest, ShardsAreDisjointAndTogetherComplete) {
     const auto result =
         RunQuarlin({"--input-folder=" + In(), "-o", Out(), std::string("--shard=") + bad});
     EXPECT_EQ(result.exitStatus, 1) << bad;
-    EXPECT_EQ(Lines(result.output).back(), "Error: Invalid shard value") << bad;
+    EXPECT_EQ(Lines(result.errors).back(), "Error: Invalid shard value") << bad;
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(BatchRunTest, BadJobCountsAreRefused) {
     const auto result =
         RunQuarlin({"--input-folder=" + In(), "-o", Out(), std::string("--jobs=") + bad});
     EXPECT_EQ(result.exitStatus, 1) << bad;
-    EXPECT_EQ(Lines(result.output).back(), "Error: Invalid jobs value") << bad;
+    EXPECT_EQ(Lines(result.errors).back(), "Error: Invalid jobs value") << bad;
   }
 }
 

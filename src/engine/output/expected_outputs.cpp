@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "engine/decode/loading.h"
-#include "engine/decode/tiff_probe.h"
 #include "engine/output/naming.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
@@ -24,9 +23,10 @@ bool MaskNeedsConversion() {
 
 std::optional<std::vector<std::string>> ExpectedOutputs(const PageContext& file) {
   if (MaskNeedsConversion()) return std::nullopt;
-  const TiffHandle tiff = OpenTiffReadOnly(file.inputPath);
-  if (!tiff) return std::nullopt;
-  const int pageCount = static_cast<int>(TIFFNumberOfDirectories(tiff.get()));
+  // Only the chain of pages is read, no page is decoded.
+  InputHandle input = OpenInput(file.inputPath);
+  const int pageCount = input.pageCount;
+  CloseInput(input);
   if (pageCount <= 0) return std::nullopt;
   const PageSpan span = PageRange(pageCount);
   std::vector<std::string> outputs;
