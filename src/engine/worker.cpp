@@ -20,6 +20,7 @@
 #include "engine/output/writer_grey.h"
 #include "engine/overlay/overlays.h"
 #include "engine/page_context.h"
+#include "engine/streamed_page.h"
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
@@ -60,6 +61,65 @@ void PageFailed(FileOutcome& file, PageOutcome page, const std::string& reason) 
   file.pages.push_back(std::move(page));
 }
 
+SaveRequest SaveRequestFor(const PageContext& page) {
+  SaveRequest request;
+  request.target = page.outputPath;
+  request.inputPath = page.inputPath;
+  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
+    request.createBelow = g_job.outputFolder;
+  }
+  request.formatCode = g_job.output.formatCode;
+  request.flags = g_job.output.saveFlags;
+  return request;
+}
+
+// The file written for a page that was saved.
+void PageWritten(FileOutcome& file, PageOutcome outcome, const std::string& path) {
+  outcome.outcome = Outcome::kConverted;
+  const std::int64_t size = platform::FileSize(path);
+  outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  file.pages.push_back(std::move(outcome));
+}
+
+// Whether page `index` goes from the decoder to the file row by row: its pixels pass every
+// step unchanged and its layout is one the row decoder reads.
+bool StreamsToFile(InputHandle& input, int index) {
+  const OutputValues& output = g_job.output;
+  if (!PipelineKeepsPixels(g_settings, output.formatCode,
+                           output.automaticDepth ? 0 : output.bitDepth)) {
+    return false;
+  }
+  BeginPageReport();
+  if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
+  ReadPageLayout(input.tiff.get(), input.layout);
+  if (!StreamableLayout(input.tiff.get(), input.layout)) return false;
+  const int depth = StreamedBitDepth(input.layout);
+  return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
+                               : output.bitDepth == depth;
+}
+
+// The page `input` is positioned on, decoded and written at once, filing its outcome.
+void StreamToFile(const InputHandle& input, int pageCount, PageContext& page,
+                  PageOutcome outcome, FileOutcome& file) {
+  page.sourceBitDepth = StreamedBitDepth(input.layout);
+  page.width = static_cast<int>(input.layout.width);
+  page.height = static_cast<int>(input.layout.height);
+  page.outputBitDepth = page.sourceBitDepth;
+  page.outputPath = OutputPath(page);
+  if (NeedsFrameSuffix(pageCount))
+    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
+  outcome.output = page.outputPath;
+  outcome.width = page.width;
+  outcome.height = page.height;
+  std::string problem;
+  if (!StreamPage(input.tiff.get(), input.layout, SaveRequestFor(page), problem)) {
+    PageFailed(file, std::move(outcome),
+               CurrentPageReport().failed ? CurrentPageReport().reason : problem);
+    return;
+  }
+  PageWritten(file, std::move(outcome), page.outputPath);
+}
+
 // Runs one page from its decoded copy to the save, filing its outcome.
 void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
                  PageOutcome outcome, FileOutcome& file) {
@@ -89,14 +149,7 @@ void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   AttachSourceProfile(picture.get(), input.layout);
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
-  SaveRequest request;
-  request.target = page.outputPath;
-  request.inputPath = page.inputPath;
-  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
-    request.createBelow = g_job.outputFolder;
-  }
-  request.formatCode = g_job.output.formatCode;
-  request.flags = g_job.output.saveFlags;
+  const SaveRequest request = SaveRequestFor(page);
   outcome.output = page.outputPath;
   if (picture) {
     outcome.width = static_cast<int>(FreeImage_GetWidth(picture.get()));
@@ -107,10 +160,7 @@ void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
     PageFailed(file, std::move(outcome), problem);
     return;
   }
-  outcome.outcome = Outcome::kConverted;
-  const std::int64_t size = platform::FileSize(page.outputPath);
-  outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-  file.pages.push_back(std::move(outcome));
+  PageWritten(file, std::move(outcome), page.outputPath);
 }
 
 // Adds the fraction of the file now done to the run's progress.
@@ -138,6 +188,11 @@ void ConvertFilePages(PageContext& page, FileOutcome& file) {
     PageOutcome outcome;
     outcome.page = page.frameNumber;
     const Clock::time_point start = Clock::now();
+    if (StreamsToFile(input, q)) {
+      StreamToFile(input, pageCount, page, std::move(outcome), file);
+      file.pages.back().ms = MillisecondsSince(start);
+      continue;
+    }
     Bitmap picture = TakePage(input, q);
     if (!picture) {
       // A page that cannot be read is a page lost, not an empty one.
