@@ -99,8 +99,8 @@ bool StreamsToFile(InputHandle& input, int index) {
 }
 
 // The page `input` is positioned on, decoded and written at once, filing its outcome.
-void StreamToFile(const InputHandle& input, int pageCount, PageContext& page,
-                  PageOutcome outcome, FileOutcome& file) {
+void StreamToFile(const InputHandle& input, int pageCount, PageContext& page, PageOutcome outcome,
+                  FileOutcome& file) {
   page.sourceBitDepth = StreamedBitDepth(input.layout);
   page.width = static_cast<int>(input.layout.width);
   page.height = static_cast<int>(input.layout.height);
