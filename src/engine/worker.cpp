@@ -1,6 +1,10 @@
 #include "engine/worker.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +12,10 @@
 #include "engine/decode/identify.h"
 #include "engine/decode/loading.h"
 #include "engine/decode/page_messages.h"
+#include "engine/dispatch.h"
+#include "engine/file_outcome.h"
 #include "engine/job.h"
+#include "engine/output/expected_outputs.h"
 #include "engine/output/naming.h"
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
@@ -18,30 +25,46 @@
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "util/text_util.h"
 
 namespace quarlin::engine {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 void DebugLine(const RunContext& run, const std::string& text) {
   if (run.debug) platform::WriteLine(text);
 }
 
-// A console run names every failed page and its reason, debug mode or not: without it a file
-// with one bad page ends in "Conversion stopped" and nothing to go on.
-void ReportPageFailure(const RunContext& run, int frameNumber, const std::string& reason) {
-  if (!run.consoleRun) return;
-  platform::WriteErrorLine(
-      "[ERROR] Page " + std::to_string(frameNumber) + ": " +
-      (reason.empty() ? std::string("the page could not be converted") : reason));
+std::int64_t MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Every page of the file as it is stored, numbered in the output names when all of several
-// pages are written and the mask does not number them itself.
-bool NeedsFrameSuffix(const settings::Settings& s, int pageCount) {
-  return s.tiffFrameLoading == 0 && pageCount >= 2 &&
-         settings::FindIgnoreCase(s.filenameMask, "%frame%") == std::string::npos;
+std::string PageFailureText(const std::string& reason) {
+  return reason.empty() ? std::string("the page could not be converted") : reason;
+}
+
+// The page's outcome as failed. A console run names every failed page and its reason, debug
+// mode or not: without it a file with one bad page ends in "Conversion stopped" and nothing
+// to go on.
+PageOutcome PageFailed(const RunContext& run, PageOutcome page, const std::string& reason) {
+  page.outcome = Outcome::kFailed;
+  page.reason = PageFailureText(reason);
+  if (run.consoleRun) {
+    platform::WriteErrorLine("[ERROR] Page " + std::to_string(page.page.value_or(0)) + ": " +
+                             page.reason);
+  }
+  return page;
+}
+
+// The page's outcome as written to `path`.
+PageOutcome PageWritten(PageOutcome outcome, const std::string& path) {
+  outcome.outcome = Outcome::kConverted;
+  const std::int64_t size = platform::FileSize(path);
+  outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  return outcome;
 }
 
 SaveRequest SaveRequestFor(const PageContext& page) {
@@ -74,9 +97,9 @@ bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLay
                                : output.bitDepth == depth;
 }
 
-// The page `input` is positioned on, decoded and written at once. False when it was not
-// written.
-bool StreamToFile(const InputHandle& input, const PageLayout& layout, PageContext& page) {
+// The page `input` is positioned on, decoded and written at once.
+PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, PageContext& page,
+                         PageOutcome outcome) {
   page.sourceBitDepth = StreamedBitDepth(layout);
   page.width = static_cast<int>(layout.width);
   page.height = static_cast<int>(layout.height);
@@ -85,17 +108,20 @@ bool StreamToFile(const InputHandle& input, const PageLayout& layout, PageContex
   if (NeedsFrameSuffix(page.run.settings, input.pageCount)) {
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   }
+  outcome.output = page.outputPath;
+  outcome.width = page.width;
+  outcome.height = page.height;
+  outcome.outputBitDepth = page.outputBitDepth;
   std::string problem;
   if (!StreamPage(input.tiff.get(), layout, SaveRequestFor(page), problem)) {
-    ReportPageFailure(page.run, page.frameNumber,
+    return PageFailed(page.run, std::move(outcome),
                       CurrentPageReport().failed ? CurrentPageReport().reason : problem);
-    return false;
   }
-  return true;
+  return PageWritten(std::move(outcome), page.outputPath);
 }
 
-// Runs one page from its decoded copy to the save. False when the page was not written.
-bool RunSteps(TakenPage taken, int pageCount, PageContext& page) {
+// Runs one page from its decoded copy to the save.
+PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutcome outcome) {
   const RunContext& run = page.run;
   Bitmap picture = RotatePage(std::move(taken.picture), run);
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
@@ -124,124 +150,269 @@ bool RunSteps(TakenPage taken, int pageCount, PageContext& page) {
   AttachSourceProfile(picture.get(), taken.layout);
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
-  const SaveRequest request = SaveRequestFor(page);
-  std::string problem;
-  if (!SavePage(picture.get(), request, problem)) {
-    ReportPageFailure(run, page.frameNumber, problem);
-    return false;
+  outcome.output = page.outputPath;
+  outcome.outputBitDepth = page.outputBitDepth;
+  if (picture) {
+    outcome.width = static_cast<int>(FreeImage_GetWidth(picture.get()));
+    outcome.height = static_cast<int>(FreeImage_GetHeight(picture.get()));
   }
+  std::string problem;
+  if (!SavePage(picture.get(), SaveRequestFor(page), problem)) {
+    return PageFailed(run, std::move(outcome), problem);
+  }
+  return PageWritten(std::move(outcome), page.outputPath);
+}
+
+// Converts the file, filing an outcome for each selected page and calling `pageDone` with
+// the share of the file each page was.
+void ConvertFilePages(const RunContext& run, const FileContext& file, FileOutcome& outcome,
+                      const std::function<void(double)>& pageDone) {
+  InputHandle input = OpenInput(file.inputPath);
+  const int pageCount = input.pageCount;
+  if (pageCount <= 0) {
+    CloseInput(input);
+    outcome.reason = input.problem.empty()
+                         ? std::string("the file could not be read as a TIFF image")
+                         : input.problem;
+    outcome.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, outcome.reason});
+    return;
+  }
+  const PageSpan span = PageRange(pageCount, run.settings);
+  const double share = 1.0 / static_cast<double>(span.last - span.first + 1);
+  int previousDepth = 0;
+  for (int q = span.first; q <= span.last; ++q) {
+    outcome.pages.push_back(ConvertPageOf(run, file, input, q, previousDepth));
+    previousDepth = outcome.pages.back().outputBitDepth;
+    if (pageDone) pageDone(share);
+  }
+  CloseInput(input);
+}
+
+// A file counts as converted when a page reached the save and every page that did was
+// written; empty pages do not count against it.
+void SettleFile(FileOutcome& file) {
+  bool written = false;
+  for (const PageOutcome& page : file.pages) {
+    if (page.outcome == Outcome::kConverted) written = true;
+    if (page.outcome == Outcome::kFailed && file.reason.empty()) {
+      file.reason = "page " + std::to_string(page.page.value_or(0)) + ": " + page.reason;
+    }
+  }
+  const bool failed = !file.reason.empty();
+  if (!written && !failed) file.reason = "no page could be converted";
+  file.outcome = written && !failed ? Outcome::kConverted : Outcome::kFailed;
+}
+
+// Adds the fraction of the file now done to the run's progress.
+void PageDone(double share) {
+  std::lock_guard guard(g_runStatus.lock);
+  g_runStatus.filesProgress += share;
+  g_runStatus.pagesDone += 1;
+}
+
+// An input whose outputs are all there already is skipped, each page with its output.
+bool SkipWhenDone(const RunContext& run, const FileContext& file, FileOutcome& outcome) {
+  if (!g_job.skipExisting) return false;
+  const auto outputs = ExpectedOutputs(run, file);
+  if (!outputs) return false;
+  for (const std::string& output : *outputs) {
+    if (platform::FileSize(output) < 1) return false;
+  }
+  for (const std::string& output : *outputs) {
+    PageOutcome skipped;
+    skipped.output = output;
+    skipped.outcome = Outcome::kSkipped;
+    skipped.reason = "the output exists";
+    const std::int64_t size = platform::FileSize(output);
+    skipped.bytes = static_cast<std::uint64_t>(size);
+    outcome.pages.push_back(std::move(skipped));
+  }
+  outcome.outcome = Outcome::kSkipped;
+  outcome.reason = "every output exists";
   return true;
 }
 
+// The random number and the file counter change from one file to the next: when the names or
+// the watermark use them, files are converted one after the other in input order.
+bool UsesFileSequence(const settings::Settings& s) {
+  const auto uses = [](const std::string& text) {
+    return settings::FindIgnoreCase(text, "%n%") != std::string::npos ||
+           settings::FindIgnoreCase(text, "%rnd%") != std::string::npos;
+  };
+  return uses(s.filenameMask) || (s.doWatermark == 1 && uses(s.text));
+}
+
+// One input of the run, with what its conversion leaves for the in-order report.
+struct RunItem {
+  FileContext file;
+  FileOutcome outcome;
+  std::vector<platform::LineCapture::Line> lines;
+  std::int64_t ms = 0;
+};
+
+// Files that would write the same output names are chained, so the last one in input order
+// wins as in a one-at-a-time run.
+std::vector<std::size_t> ChainsByOutputName(const RunContext& run,
+                                            const std::vector<RunItem>& items) {
+  std::vector<std::size_t> chainOf(items.size());
+  if (UsesFileSequence(run.settings)) return chainOf;  // one chain: all in order
+  std::map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PageContext page(run, items[i].file, 0, 0);
+    chainOf[i] = first.try_emplace(OutputPath(page), i).first->second;
+  }
+  return chainOf;
+}
+
+// Started and last duration are guarded by the run status lock (files start on several
+// threads); converted is counted by the in-order finish step alone.
+struct RunCounts {
+  std::int32_t started = 0;
+  std::int64_t lastDuration = 0;
+  std::int32_t converted = 0;
+};
+
+void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool capture) {
+  {
+    std::lock_guard guard(g_runStatus.lock);
+    g_runStatus.processedIndex = ++counts.started;
+    g_runStatus.currentMessage = item.file.inputPath;
+    g_runStatus.lastDurationMs = counts.lastDuration;
+    // The file is handed its place in the sequence as it starts; files that use it run in
+    // input order, one after the other.
+    item.file.fileCounter = g_job.fileCounter;
+    item.file.randomNumber = g_job.randomNumber;
+  }
+  std::optional<platform::LineCapture> lines;
+  if (capture) lines.emplace();
+  item.outcome.input = item.file.inputPath;
+  DebugLine(run, "Processing: " + item.file.inputPath);
+  DebugLine(run, "File Format: " + DetectFileType(item.file.inputPath));
+  const Clock::time_point start = Clock::now();
+  if (!SkipWhenDone(run, item.file, item.outcome)) {
+    ConvertFilePages(run, item.file, item.outcome, PageDone);
+    SettleFile(item.outcome);
+    if (item.outcome.outcome == Outcome::kConverted) {
+      std::string last;
+      for (const PageOutcome& page : item.outcome.pages) {
+        if (page.outcome == Outcome::kConverted) last = page.output;
+      }
+      DebugLine(run, "[OK] Saving As: " + last);
+      // Every page written takes the chosen time, not only the last one.
+      for (const PageOutcome& page : item.outcome.pages) {
+        if (page.outcome == Outcome::kConverted) {
+          ApplyFileTimestamp(page.output, item.file.inputPath, run.settings);
+        }
+      }
+    } else {
+      if (run.debug) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
+    }
+  }
+  item.ms = MillisecondsSince(start);
+  if (lines) item.lines = lines->Take();
+}
+
+// Hands a done file on, in input order.
+void FinishItem(RunItem& item, RunCounts& counts) {
+  platform::WriteLines(item.lines);
+  item.lines.clear();
+  const Outcome outcome = item.outcome.outcome;
+  {
+    std::lock_guard guard(g_runStatus.lock);
+    if (outcome == Outcome::kConverted) {
+      ++counts.converted;
+      g_job.randomNumber = DrawRandomNumber();
+      g_job.fileCounter += 1;
+    }
+    counts.lastDuration =
+        outcome != Outcome::kConverted ? 0 : std::max<std::int64_t>(item.ms, 1000);
+    g_runStatus.doneCount += 1;
+    if (outcome == Outcome::kSkipped) {
+      g_runStatus.skippedCount += 1;
+      g_runStatus.filesProgress += 1.0;
+    }
+    if (outcome == Outcome::kFailed) g_runStatus.failedCount += 1;
+  }
+  if (g_job.fileDone) g_job.fileDone(item.outcome);
+  item.outcome.pages.clear();
+}
+
 }  // namespace
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kConverted: return "converted";
+    case Outcome::kSkipped: return "skipped";
+    case Outcome::kFailed: break;
+  }
+  return "failed";
+}
 
 PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputHandle& input,
                           int index, int previousOutputBitDepth) {
   PageContext page(run, file, index + 1, previousOutputBitDepth);
   PageOutcome outcome;
+  outcome.page = page.frameNumber;
   outcome.outputBitDepth = previousOutputBitDepth;
+  const Clock::time_point start = Clock::now();
   if (PageLayout layout; StreamsToFile(run, input, index, layout)) {
-    outcome.reachedSave = true;
-    outcome.written = StreamToFile(input, layout, page);
-    outcome.outputBitDepth = page.outputBitDepth;
-    outcome.outputPath = page.outputPath;
+    outcome = StreamToFile(input, layout, page, std::move(outcome));
+    outcome.ms = MillisecondsSince(start);
     return outcome;
   }
   TakenPage taken = TakePage(input, index, run);
   if (!taken.picture) {
     // A page that cannot be read is a page lost, not an empty one.
-    ReportPageFailure(run, page.frameNumber, CurrentPageReport().reason);
-    return outcome;
+    return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
   }
   page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
   if (FreeImage_GetWidth(taken.picture.get()) == 0 ||
       FreeImage_GetHeight(taken.picture.get()) == 0) {
-    outcome.empty = true;
+    outcome.outcome = Outcome::kSkipped;
+    outcome.reason = "the page is empty";
     return outcome;
   }
   taken.picture = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run.limits);
   if (CurrentPageReport().failed) {
     // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
-    ReportPageFailure(run, page.frameNumber, CurrentPageReport().reason);
-    return outcome;
+    return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
   }
-  outcome.reachedSave = true;
-  outcome.written = RunSteps(std::move(taken), input.pageCount, page);
-  outcome.outputBitDepth = page.outputBitDepth;
-  outcome.outputPath = page.outputPath;
+  outcome = RunSteps(std::move(taken), input.pageCount, page, std::move(outcome));
+  outcome.ms = MillisecondsSince(start);
   return outcome;
 }
 
 FileOutcome ConvertFile(const RunContext& run, const FileContext& file) {
   FileOutcome outcome;
-  InputHandle input = OpenInput(file.inputPath);
-  const int pageCount = input.pageCount;
-  if (pageCount <= 0) {
-    CloseInput(input);
-    return outcome;
-  }
-  const PageSpan span = PageRange(pageCount, run.settings);
-  int reachedSave = 0;
-  int failed = 0;
-  int previousDepth = 0;
-  for (int q = span.first; q <= span.last; ++q) {
-    const PageOutcome page = ConvertPageOf(run, file, input, q, previousDepth);
-    previousDepth = page.outputBitDepth;
-    if (page.reachedSave) ++reachedSave;
-    if (page.written) {
-      outcome.written.push_back(page.outputPath);
-    } else if (!page.empty) {
-      ++failed;
-    }
-  }
-  CloseInput(input);
-  outcome.converted = reachedSave > 0 && failed == 0;
+  outcome.input = file.inputPath;
+  ConvertFilePages(run, file, outcome, {});
+  SettleFile(outcome);
   return outcome;
 }
 
 int ConversionWorker(const RunContext& run) {
   InstallLibraryMessageHandlers();
-  std::int32_t started = 0;
-  std::int32_t converted = 0;
-  std::int64_t lastDuration = 0;
-  for (auto entry = g_job.inputs.begin(); entry != g_job.inputs.end() && g_runStatus.running;
-       ++entry) {
-    FileContext file;
-    file.inputPath = entry->first;
-    file.relativeSubfolder = entry->second.relativeSubfolder;
-    file.fileCounter = g_job.fileCounter;
-    file.randomNumber = g_job.randomNumber;
-    {
-      std::lock_guard guard(g_runStatus.lock);
-      g_runStatus.processedIndex = ++started;
-      g_runStatus.currentMessage = file.inputPath;
-      g_runStatus.lastDurationMs = lastDuration;
-    }
-    DebugLine(run, "Processing: " + file.inputPath);
-    DebugLine(run, "File Format: " + DetectFileType(file.inputPath));
-    const auto t0 = std::chrono::steady_clock::now();
-    const FileOutcome outcome = ConvertFile(run, file);
-    if (!outcome.converted) {
-      if (run.debug) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
-      lastDuration = 0;
-      continue;
-    }
-    DebugLine(run, "[OK] Saving As: " + outcome.written.back());
-    ++converted;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-            .count();
-    lastDuration = elapsed >= 1000 ? elapsed : 1000;
-    g_job.randomNumber = DrawRandomNumber();
-    g_job.fileCounter += 1;
-    // Every page written takes the chosen time, not only the last one.
-    for (const std::string& path : outcome.written) {
-      ApplyFileTimestamp(path, file.inputPath, run.settings);
-    }
+  std::vector<RunItem> items;
+  items.reserve(g_job.inputs.size());
+  for (const auto& [path, entry] : g_job.inputs) {
+    RunItem item;
+    item.file.inputPath = path;
+    item.file.relativeSubfolder = entry.relativeSubfolder;
+    items.push_back(std::move(item));
   }
+  DispatchPlan plan;
+  plan.count = items.size();
+  plan.threads = std::max(1, g_job.parallelJobs);
+  plan.chainOf = ChainsByOutputName(run, items);
+  const bool capture = plan.threads > 1;
+  RunCounts counts;
+  Dispatch(
+      plan, [&](std::size_t i) { ConvertItem(run, items[i], counts, capture); },
+      [&](std::size_t i) { FinishItem(items[i], counts); },
+      [] { return g_runStatus.running.load(); });
   {
     std::lock_guard guard(g_runStatus.lock);
-    g_runStatus.convertedCount = converted;
+    g_runStatus.convertedCount = counts.converted;
   }
   return 0;
 }

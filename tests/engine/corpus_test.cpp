@@ -345,7 +345,7 @@ TEST_F(CorpusTest, ValidFilesMatchImageMagick) {
     const std::string input = corpus_ + "/" + row.file;
     FileContext file;
     file.inputPath = input;
-    const bool converted = ConvertFile(run_, file).converted;
+    const bool converted = ConvertFile(run_, file).outcome == Outcome::kConverted;
     const auto kept = kKeptDifferences.find(row.file);
     for (int i = 0; i < std::max(1, row.pages); ++i) {
       const std::string ours =

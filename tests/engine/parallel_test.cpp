@@ -99,10 +99,12 @@ class ParallelTest : public ::testing::Test {
 TEST_F(ParallelTest, FilesFromEightThreadsGiveTheBytesOfOneThread) {
   std::vector<char> serialConverted(inputs_.size()), parallelConverted(inputs_.size());
   for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    serialConverted[i] = ConvertFile(serial_, File(inputs_[i])).converted ? 1 : 0;
+    serialConverted[i] =
+        ConvertFile(serial_, File(inputs_[i])).outcome == Outcome::kConverted ? 1 : 0;
   }
   OnEightThreads(inputs_.size(), [&](std::size_t i) {
-    parallelConverted[i] = ConvertFile(parallel_, File(inputs_[i])).converted ? 1 : 0;
+    parallelConverted[i] =
+        ConvertFile(parallel_, File(inputs_[i])).outcome == Outcome::kConverted ? 1 : 0;
   });
   EXPECT_EQ(serialConverted, parallelConverted);
   ExpectSameOutputs();

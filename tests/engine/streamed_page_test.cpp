@@ -201,7 +201,7 @@ TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
   const RunContext run = test::PrepareJpegRun((dir_.path() / "out").string());
   FileContext file;
   file.inputPath = input;
-  ASSERT_TRUE(ConvertFile(run, file).converted);
+  ASSERT_TRUE(ConvertFile(run, file).outcome == Outcome::kConverted);
   for (int index = 0; index < 2; ++index) {
     const std::string written =
         (dir_.path() / "out" / ("scan[" + std::to_string(index + 1) + "].jpg")).string();

@@ -18,6 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The files a conversion wrote, in page order.
+std::vector<std::string> WrittenFiles(const FileOutcome& file) {
+  std::vector<std::string> written;
+  for (const PageOutcome& page : file.pages) {
+    if (page.outcome == Outcome::kConverted) written.push_back(page.output);
+  }
+  return written;
+}
+
 class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,11 +62,11 @@ class WorkerTest : public ::testing::Test {
 
 TEST_F(WorkerTest, EveryPageOfAMultiPageFileIsWrittenWithItsNumber) {
   const FileOutcome outcome = ConvertFile(run_, File(Input("four.tif", 4)));
-  ASSERT_TRUE(outcome.converted);
+  ASSERT_TRUE(outcome.outcome == Outcome::kConverted);
   EXPECT_EQ(OutputNames().size(), 4U);
-  ASSERT_EQ(outcome.written.size(), 4U);
-  EXPECT_EQ(fs::path(outcome.written.back()).filename(), "four[4].jpg");
-  const Bitmap last = test::LoadPicture(outcome.written.back());
+  ASSERT_EQ(WrittenFiles(outcome).size(), 4U);
+  EXPECT_EQ(fs::path(WrittenFiles(outcome).back()).filename(), "four[4].jpg");
+  const Bitmap last = test::LoadPicture(WrittenFiles(outcome).back());
   ASSERT_TRUE(last);
   EXPECT_EQ(FreeImage_GetWidth(last.get()), 7U);
   EXPECT_NEAR(test::PixelAt(last.get(), 0, 0).red, 160, 2);
@@ -65,7 +74,7 @@ TEST_F(WorkerTest, EveryPageOfAMultiPageFileIsWrittenWithItsNumber) {
 
 TEST_F(WorkerTest, OnePageOnlyGivesANameWithoutNumber) {
   run_.settings.tiffFrameLoading = 1;
-  ASSERT_TRUE(ConvertFile(run_, File(Input("four.tif", 4))).converted);
+  ASSERT_TRUE(ConvertFile(run_, File(Input("four.tif", 4))).outcome == Outcome::kConverted);
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"four.jpg"});
 }
 
@@ -79,7 +88,7 @@ TEST_F(WorkerTest, AFileWithAnUnreadablePageIsNotConverted) {
   const std::string path = dir_ / "mixed.tif";
   ASSERT_TRUE(test::WriteTiff(path, pages));
   run_.limits.maxDecodedPageBytes = 100 * 100 * 4;
-  EXPECT_FALSE(ConvertFile(run_, File(path)).converted);
+  EXPECT_FALSE(ConvertFile(run_, File(path)).outcome == Outcome::kConverted);
   // The readable pages are still written.
   EXPECT_EQ(OutputNames().size(), 2U);
 }
@@ -90,12 +99,12 @@ TEST_F(WorkerTest, AFailedSaveLeavesNoFileAndTheOldOneUntouched) {
   test::WriteFile(target, "old contents");
   run_.output.bitDepth = 7;  // not a depth any picture can be made at: the save fails
   run_.output.automaticDepth = false;
-  EXPECT_FALSE(ConvertFile(run_, File(input)).converted);
+  EXPECT_FALSE(ConvertFile(run_, File(input)).outcome == Outcome::kConverted);
   EXPECT_EQ(test::ReadFile(target), "old contents");
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
 
   run_.output.bitDepth = 24;
-  EXPECT_TRUE(ConvertFile(run_, File(input)).converted);
+  EXPECT_TRUE(ConvertFile(run_, File(input)).outcome == Outcome::kConverted);
   EXPECT_NE(test::ReadFile(target), "old contents");
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
 }
@@ -106,14 +115,14 @@ TEST_F(WorkerTest, TheInputFileIsNeverOverwritten) {
       test::WriteTiff(input, {test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 9; })}));
   const std::string before = test::ReadFile(input);
   run_.settings.filenameMask = "%filename%.jpg";
-  EXPECT_FALSE(ConvertFile(run_, File(input)).converted);
+  EXPECT_FALSE(ConvertFile(run_, File(input)).outcome == Outcome::kConverted);
   EXPECT_EQ(test::ReadFile(input), before);
 }
 
 TEST_F(WorkerTest, MissingSubfoldersBelowTheOutputFolderAreCreated) {
   FileContext file = File(Input("sub.tif", 1));
   file.relativeSubfolder = "a/b/";
-  ASSERT_TRUE(ConvertFile(run_, file).converted);
+  ASSERT_TRUE(ConvertFile(run_, file).outcome == Outcome::kConverted);
   EXPECT_TRUE(fs::exists(dir_.path() / "out" / "a" / "b" / "sub.jpg"));
 }
 
@@ -131,7 +140,7 @@ TEST_F(WorkerTest, ATextWatermarkShowsTheDepthOfThePageBefore) {
   const auto secondPageWith = [&](const std::string& text) {
     run_.settings.text = text;
     const FileOutcome outcome = ConvertFile(run_, File(path));
-    EXPECT_TRUE(outcome.converted) << text;
+    EXPECT_TRUE(outcome.outcome == Outcome::kConverted) << text;
     EXPECT_EQ(OutputNames(), (std::vector<std::string>{"depths-1-8.jpg", "depths-2-24.jpg"}));
     return test::ReadFile((dir_.path() / "out" / "depths-2-24.jpg").string());
   };
@@ -183,9 +192,9 @@ TEST_F(WorkerTest, DeepGreyIsStretchedToItsOwnRangeWhateverStepsComeFirst) {
     run_.settings.imageWidth = run_.settings.imageHeight = c.resizePercent;
     run_.settings.imageWidthUnit = run_.settings.imageHeightUnit = 1;
     const FileOutcome outcome = ConvertFile(run_, File(input));
-    ASSERT_TRUE(outcome.converted);
-    ASSERT_EQ(outcome.written.size(), 1U);
-    const Bitmap written = test::LoadPicture(outcome.written.back());
+    ASSERT_TRUE(outcome.outcome == Outcome::kConverted);
+    ASSERT_EQ(WrittenFiles(outcome).size(), 1U);
+    const Bitmap written = test::LoadPicture(WrittenFiles(outcome).back());
     ASSERT_TRUE(written);
     // The advanced turn resamples about the page's centre, half a pixel off the grid, so its
     // outer columns mix with their neighbours by a few levels.
