@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <system_error>
-#include <thread>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/bitmap.h"
@@ -191,8 +191,7 @@ std::uint64_t PageBytes(InputHandle& input, int index, bool streamed) {
 }
 
 // Converts page `q` of the open input, filing exactly one outcome for it.
-void ConvertPageAt(InputHandle& input, int pageCount, int q, PageContext& page,
-                   FileOutcome& file) {
+void ConvertPageAt(InputHandle& input, int pageCount, int q, PageContext& page, FileOutcome& file) {
   page.frameNumber = q + 1;
   PageOutcome outcome;
   outcome.page = page.frameNumber;
