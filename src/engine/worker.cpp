@@ -1,11 +1,14 @@
 #include "engine/worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/bitmap.h"
@@ -20,12 +23,14 @@
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
 #include "engine/overlay/overlays.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/streamed_page.h"
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "util/text_util.h"
 
 namespace quarlin::engine {
@@ -163,10 +168,137 @@ PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutc
   return PageWritten(std::move(outcome), page.outputPath);
 }
 
-// Converts the file, filing an outcome for each selected page and calling `pageDone` with
-// the share of the file each page was.
+// Adds the fraction of the file now done to the run's progress.
+void PageDone(double share) {
+  std::lock_guard guard(g_runStatus.lock);
+  g_runStatus.filesProgress += share;
+  g_runStatus.pagesDone += 1;
+}
+
+// The run's page budget while ConversionWorker runs; none when ConvertFile is called alone.
+// Set before the run's threads start and cleared after they end.
+PageBudget* g_budget = nullptr;
+
+// What a page takes while it is converted: its decoded size twice, since a step makes its
+// result beside its input; a page written while it is decoded holds a few rows only.
+std::uint64_t PageBytes(const RunContext& run, InputHandle& input, int index) {
+  constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
+  PageLayout layout;
+  if (StreamsToFile(run, input, index, layout)) return kStreamedBytes;
+  if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return 0;
+  ReadPageLayout(input.tiff.get(), layout);
+  return 2 * DecodedPageBytes(layout);
+}
+
+// ConvertPageOf within the run's page budget, when there is one.
+PageOutcome ConvertPageWithin(PageBudget* budget, const RunContext& run, const FileContext& file,
+                              InputHandle& input, int index, int previousOutputBitDepth) {
+  const PageMemory memory(budget, budget != nullptr ? PageBytes(run, input, index) : 0);
+  return ConvertPageOf(run, file, input, index, previousOutputBitDepth);
+}
+
+// A text watermark's "%bpp%" shows the depth of the page before: then the pages of a file
+// depend on each other and go one after the other.
+bool PagesDependOnEachOther(const settings::Settings& s) {
+  return s.doWatermark == 1 && settings::FindIgnoreCase(s.text, "%bpp%") != std::string::npos;
+}
+
+// One page converted beside others, with what it leaves for the file in page order.
+struct PageResult {
+  PageOutcome outcome;
+  std::vector<platform::LineCapture::Line> lines;
+};
+
+// The pages of one file on several threads: this one and helpers with their own InputHandle,
+// taken while the run has free slots. The results come back in page order. No page's names
+// or marks rest on the page before (PagesDependOnEachOther), so each starts from depth 0.
+class PagesSideBySide {
+ public:
+  PagesSideBySide(const RunContext& run, const FileContext& file, int pageCount, PageSpan span,
+                  double share)
+      : share_(share),
+        run_(run),
+        file_(file),
+        pageCount_(pageCount),
+        span_(span),
+        results_(static_cast<std::size_t>(span.last - span.first + 1)),
+        next_(span.first) {}
+  PagesSideBySide(const PagesSideBySide&) = delete;
+  PagesSideBySide& operator=(const PagesSideBySide&) = delete;
+  ~PagesSideBySide() { JoinHelpers(); }
+
+  // Converts the pages on `input` while borrowing free slots for helpers.
+  void Run(InputHandle& input) {
+    for (;;) {
+      AddHelpers();
+      if (!ConvertNext(input)) break;
+    }
+    JoinHelpers();
+  }
+
+  // Appends the pages' lines (to the caller's capture) and outcomes in page order.
+  void Merge(FileOutcome& file) {
+    for (PageResult& result : results_) {
+      platform::WriteLines(result.lines);
+      file.pages.push_back(std::move(result.outcome));
+    }
+  }
+
+ private:
+  bool ConvertNext(InputHandle& input) {
+    const int q = next_++;
+    if (q > span_.last) return false;
+    PageResult& result = results_[static_cast<std::size_t>(q - span_.first)];
+    {
+      platform::LineCapture capture;
+      result.outcome = ConvertPageWithin(g_budget, run_, file_, input, q, 0);
+      result.lines = capture.Take();
+    }
+    PageDone(share_);
+    return true;
+  }
+
+  void AddHelpers() {
+    // No more helpers than pages left beside the one this thread takes next.
+    const auto left = [this] { return span_.last - next_.load(); };
+    while (g_budget != nullptr && static_cast<int>(helpers_.size()) < left() &&
+           g_budget->TryTakeSlot()) {
+      try {
+        helpers_.emplace_back([this] {
+          InputHandle input = OpenInput(file_.inputPath);
+          while (input.pageCount == pageCount_ && ConvertNext(input)) {
+          }
+          CloseInput(input);
+          g_budget->ReturnSlot();
+        });
+      } catch (const std::system_error&) {
+        g_budget->ReturnSlot();
+        return;
+      }
+    }
+  }
+
+  void JoinHelpers() {
+    for (std::thread& helper : helpers_) helper.join();
+    helpers_.clear();
+  }
+
+  const double share_;  // of the file, for the run's progress
+  const RunContext& run_;
+  const FileContext& file_;
+  const int pageCount_;
+  const PageSpan span_;
+  std::vector<PageResult> results_;
+  std::atomic<int> next_;
+  std::vector<std::thread> helpers_;
+};
+
+// Converts the file, filing an outcome for each selected page. Within the worker's run the
+// pages report their progress, and go side by side when the run has a page budget and they do
+// not depend on each other.
 void ConvertFilePages(const RunContext& run, const FileContext& file, FileOutcome& outcome,
-                      const std::function<void(double)>& pageDone) {
+                      bool withinRun) {
+  PageBudget* const budget = withinRun ? g_budget : nullptr;
   InputHandle input = OpenInput(file.inputPath);
   const int pageCount = input.pageCount;
   if (pageCount <= 0) {
@@ -179,11 +311,18 @@ void ConvertFilePages(const RunContext& run, const FileContext& file, FileOutcom
   }
   const PageSpan span = PageRange(pageCount, run.settings);
   const double share = 1.0 / static_cast<double>(span.last - span.first + 1);
+  if (budget != nullptr && span.last > span.first && !PagesDependOnEachOther(run.settings)) {
+    PagesSideBySide pages(run, file, pageCount, span, share);
+    pages.Run(input);
+    CloseInput(input);
+    pages.Merge(outcome);
+    return;
+  }
   int previousDepth = 0;
   for (int q = span.first; q <= span.last; ++q) {
-    outcome.pages.push_back(ConvertPageOf(run, file, input, q, previousDepth));
+    outcome.pages.push_back(ConvertPageWithin(budget, run, file, input, q, previousDepth));
     previousDepth = outcome.pages.back().outputBitDepth;
-    if (pageDone) pageDone(share);
+    if (withinRun) PageDone(share);
   }
   CloseInput(input);
 }
@@ -201,13 +340,6 @@ void SettleFile(FileOutcome& file) {
   const bool failed = !file.reason.empty();
   if (!written && !failed) file.reason = "no page could be converted";
   file.outcome = written && !failed ? Outcome::kConverted : Outcome::kFailed;
-}
-
-// Adds the fraction of the file now done to the run's progress.
-void PageDone(double share) {
-  std::lock_guard guard(g_runStatus.lock);
-  g_runStatus.filesProgress += share;
-  g_runStatus.pagesDone += 1;
 }
 
 // An input whose outputs are all there already is skipped, each page with its output.
@@ -285,12 +417,13 @@ void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool c
   }
   std::optional<platform::LineCapture> lines;
   if (capture) lines.emplace();
+  if (g_budget != nullptr) g_budget->TakeSlot();
   item.outcome.input = item.file.inputPath;
   DebugLine(run, "Processing: " + item.file.inputPath);
   DebugLine(run, "File Format: " + DetectFileType(item.file.inputPath));
   const Clock::time_point start = Clock::now();
   if (!SkipWhenDone(run, item.file, item.outcome)) {
-    ConvertFilePages(run, item.file, item.outcome, PageDone);
+    ConvertFilePages(run, item.file, item.outcome, true);
     SettleFile(item.outcome);
     if (item.outcome.outcome == Outcome::kConverted) {
       std::string last;
@@ -308,6 +441,7 @@ void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool c
       if (run.debug) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
   }
+  if (g_budget != nullptr) g_budget->ReturnSlot();
   item.ms = MillisecondsSince(start);
   if (lines) item.lines = lines->Take();
 }
@@ -385,7 +519,7 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
 FileOutcome ConvertFile(const RunContext& run, const FileContext& file) {
   FileOutcome outcome;
   outcome.input = file.inputPath;
-  ConvertFilePages(run, file, outcome, {});
+  ConvertFilePages(run, file, outcome, false);
   SettleFile(outcome);
   return outcome;
 }
@@ -405,11 +539,21 @@ int ConversionWorker(const RunContext& run) {
   plan.threads = std::max(1, g_job.parallelJobs);
   plan.chainOf = ChainsByOutputName(run, items);
   const bool capture = plan.threads > 1;
+  // Pages of one file run side by side only when several may run at once; the memory bound
+  // keeps a margin for the rest of the process.
+  std::optional<PageBudget> budget;
+  if (plan.threads > 1) {
+    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
+    const std::uint64_t available = platform::AvailableMemoryBytes();
+    budget.emplace(plan.threads, available > 2 * kMargin ? available - kMargin : available);
+    g_budget = &*budget;
+  }
   RunCounts counts;
   Dispatch(
       plan, [&](std::size_t i) { ConvertItem(run, items[i], counts, capture); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
+  g_budget = nullptr;
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.convertedCount = counts.converted;
