@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace quarlin::engine {
 
@@ -46,12 +47,18 @@ struct RunStatus {
   std::string currentMessage;
   std::int64_t lastDurationMs = 0;
   std::int32_t convertedCount = 0;
+  // Files whose conversion process ended by a signal, with the signal's number.
+  struct StoppedFile {
+    std::string inputPath;
+    int signal = 0;
+  };
+  std::vector<StoppedFile> stoppedFiles;
   std::atomic<bool> running{false};
 };
 
 extern RunStatus g_runStatus;
 
-// Sets processed index 0, message empty, duration 0, count 0 and running 1.
+// Sets processed index 0, message empty, duration 0, count 0, no stopped files and running 1.
 void PrepareRunStatus();
 // Clears the running flag under the lock: the worker finishes its file and ends.
 void RequestStop();

@@ -139,7 +139,17 @@ bool ConvertFile(PageContext& page) {
   return ConvertFileWriting(page, written);
 }
 
-int ConversionWorker() {
+bool ConvertFileInProcess(PageContext& page) {
+  std::vector<std::string> written;
+  if (!ConvertFileWriting(page, written)) return false;
+  // Every page written takes the chosen time, not only the last one.
+  for (const std::string& path : written) ApplyFileTimestamp(path, page.inputPath);
+  return true;
+}
+
+int ConversionWorker() { return ConversionWorkerWith(ConvertFileInProcess); }
+
+int ConversionWorkerWith(FileConversion convert) {
   InstallLibraryMessageHandlers();
   std::int32_t started = 0;
   std::int32_t converted = 0;
@@ -158,8 +168,7 @@ int ConversionWorker() {
     DebugLine("Processing: " + page.inputPath);
     DebugLine("File Format: " + DetectFileType(page.inputPath));
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::string> written;
-    if (!ConvertFileWriting(page, written)) {
+    if (!convert(page)) {
       if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
       lastDuration = 0;
       continue;
@@ -172,8 +181,6 @@ int ConversionWorker() {
     lastDuration = elapsed >= 1000 ? elapsed : 1000;
     g_job.randomNumber = DrawRandomNumber();
     g_job.fileCounter += 1;
-    // Every page written takes the chosen time, not only the last one.
-    for (const std::string& path : written) ApplyFileTimestamp(path, page.inputPath);
   }
   {
     std::lock_guard guard(g_runStatus.lock);

@@ -4,11 +4,19 @@
 
 namespace quarlin::engine {
 
+struct PageContext;
+
+// Converts one file of the run; true when it was converted.
+using FileConversion = bool (*)(PageContext& page);
+
 // Thread procedure: start it after PrepareRunStatus(); returns 0.
 int ConversionWorker();
+// The same with each file going through `convert` instead of ConvertFileInProcess.
+int ConversionWorkerWith(FileConversion convert);
 // Converts the file of `page.inputPath`; true when every selected page that reached the
 // save was written.
-struct PageContext;
 bool ConvertFile(PageContext& page);
+// ConvertFile, then gives every page written the time the settings choose.
+bool ConvertFileInProcess(PageContext& page);
 
 }  // namespace quarlin::engine

@@ -53,6 +53,7 @@ constexpr LanguagePair kEnglishPairs[] = {
   LanguagePair{"Conversion is not complete", "Conversion stopped"},
   LanguagePair{"Progress", "(%s1%/%s2%)"},
   LanguagePair{"Files converted", "Files converted: %s1% of %s2%"},
+  LanguagePair{"Converter stopped", "%s1%: the converter stopped unexpectedly (signal %s2%)"},
   LanguagePair{"New Update", "New Update"},
   LanguagePair{"New Update Text", "A new version of Quarlin is available! Are you ready to download it right now?"},
   LanguagePair{"No Update", "No Update"},
