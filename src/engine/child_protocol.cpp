@@ -123,6 +123,84 @@ std::optional<ChildJob> DecodeChildJob(std::string_view bytes) {
   return job;
 }
 
+std::string EncodeChildProgress(const ChildProgress& progress) {
+  Writer writer;
+  writer.Number(progress.pages);
+  writer.Number(progress.part);
+  return writer.Take();
+}
+
+std::optional<ChildProgress> DecodeChildProgress(std::string_view bytes) {
+  Reader reader(bytes);
+  ChildProgress progress;
+  if (!reader.Number(progress.pages) || !reader.Number(progress.part) || !reader.AtEnd()) {
+    return std::nullopt;
+  }
+  return progress;
+}
+
+std::string EncodeFileOutcome(const FileOutcome& file) {
+  Writer writer;
+  writer.Text(file.input);
+  writer.Number(static_cast<std::uint8_t>(file.outcome));
+  writer.Text(file.reason);
+  writer.Number(static_cast<std::uint32_t>(file.pages.size()));
+  for (const PageOutcome& page : file.pages) {
+    writer.Number(static_cast<std::uint8_t>(page.page ? 1 : 0));
+    writer.Number(static_cast<std::int32_t>(page.page.value_or(0)));
+    writer.Text(page.output);
+    writer.Number(static_cast<std::uint8_t>(page.outcome));
+    writer.Text(page.reason);
+    writer.Number(static_cast<std::int32_t>(page.width));
+    writer.Number(static_cast<std::int32_t>(page.height));
+    writer.Number(page.bytes);
+    writer.Number(page.ms);
+  }
+  return writer.Take();
+}
+
+namespace {
+
+bool OutcomeFrom(std::uint8_t code, Outcome& outcome) {
+  for (const Outcome known : {Outcome::kConverted, Outcome::kFailed, Outcome::kSkipped}) {
+    if (code == static_cast<std::uint8_t>(known)) {
+      outcome = known;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<FileOutcome> DecodeFileOutcome(std::string_view bytes) {
+  Reader reader(bytes);
+  FileOutcome file;
+  std::uint8_t outcome = 0;
+  std::uint32_t count = 0;
+  if (!reader.Text(file.input) || !reader.Number(outcome) || !OutcomeFrom(outcome, file.outcome) ||
+      !reader.Text(file.reason) || !reader.Number(count)) {
+    return std::nullopt;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PageOutcome page;
+    std::uint8_t numbered = 0, pageOutcome = 0;
+    std::int32_t number = 0, width = 0, height = 0;
+    if (!reader.Number(numbered) || !reader.Number(number) || !reader.Text(page.output) ||
+        !reader.Number(pageOutcome) || !OutcomeFrom(pageOutcome, page.outcome) ||
+        !reader.Text(page.reason) || !reader.Number(width) || !reader.Number(height) ||
+        !reader.Number(page.bytes) || !reader.Number(page.ms)) {
+      return std::nullopt;
+    }
+    if (numbered != 0) page.page = number;
+    page.width = width;
+    page.height = height;
+    file.pages.push_back(std::move(page));
+  }
+  if (!reader.AtEnd()) return std::nullopt;
+  return file;
+}
+
 std::string EncodeChildRecord(ChildRecord type, std::string_view payload) {
   Writer writer;
   writer.Number(static_cast<char>(type));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file_outcome.h"
 #include "engine/job.h"
 #include "settings/settings.h"
 
@@ -35,11 +36,21 @@ std::optional<ChildJob> DecodeChildJob(std::string_view bytes);
 
 // The child's records: a type byte, a 4-byte length and the payload.
 enum class ChildRecord : char {
-  kMessage = 'M',  // the run status message (the file being converted)
-  kOutcome = 'O',  // the number of files converted: "1" or "0"
+  kMessage = 'M',   // the run status message (the file being converted)
+  kProgress = 'P',  // pages done and the part of the file done since the last one
+  kOutcome = 'O',   // the file's settled outcome with its pages
 };
 std::string EncodeChildRecord(ChildRecord type, std::string_view payload);
 
+struct ChildProgress {
+  std::int32_t pages = 0;
+  double part = 0;
+};
+std::string EncodeChildProgress(const ChildProgress& progress);
+std::optional<ChildProgress> DecodeChildProgress(std::string_view bytes);
+
+std::string EncodeFileOutcome(const FileOutcome& file);
+std::optional<FileOutcome> DecodeFileOutcome(std::string_view bytes);
 // Collects records from the bytes as they arrive.
 class ChildRecordReader {
  public:

@@ -7,11 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "engine/child_protocol.h"
+#include "engine/decode/page_messages.h"
+#include "engine/file_outcome.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "engine/page_context.h"
@@ -122,24 +130,40 @@ ChildStartHook SetChildStartHook(ChildStartHook hook) {
   return previous;
 }
 
-bool ConvertFileInChild(PageContext& page) {
+void ConvertFileInChild(PageContext& page, FileOutcome& file) {
+  file.input = page.inputPath;
+  double partDone = 0;  // of this file, as the child reported it
+  const auto fail = [&](const std::string& reason) {
+    file.outcome = Outcome::kFailed;
+    file.reason = reason;
+    file.pages.assign(1, PageOutcome{std::nullopt, {}, Outcome::kFailed, reason});
+    // The pages the child did not get to count as done, as those of a file that fails do.
+    std::lock_guard guard(g_runStatus.lock);
+    g_runStatus.filesProgress += std::max(0.0, 1.0 - partDone);
+  };
+
   int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    fail("the converter could not be started");
+    return;
+  }
   const platform::FileDescriptor mine(ends[0]);
   std::optional<pid_t> child;
   {
     const platform::FileDescriptor theirs(ends[1]);
     child = SpawnChild(theirs.get());
   }
-  if (!child) return false;
+  if (!child) {
+    fail("the converter could not be started");
+    return;
+  }
   if (g_childStartHook != nullptr) g_childStartHook(*child);
 
   // A child that has died already refuses the job: its end is read and reaped all the same.
   if (SendAll(mine.get(), EncodeChildJob(JobOf(page)))) ::shutdown(mine.get(), SHUT_WR);
 
   ChildRecordReader reader;
-  bool sentOutcome = false;
-  bool converted = false;
+  std::optional<FileOutcome> outcome;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(mine.get(), buffer, sizeof buffer);
@@ -150,9 +174,15 @@ bool ConvertFileInChild(PageContext& page) {
       if (record->type == ChildRecord::kMessage) {
         std::lock_guard guard(g_runStatus.lock);
         g_runStatus.currentMessage = record->payload;
+      } else if (record->type == ChildRecord::kProgress) {
+        if (const auto progress = DecodeChildProgress(record->payload)) {
+          partDone += progress->part;
+          std::lock_guard guard(g_runStatus.lock);
+          g_runStatus.pagesDone += progress->pages;
+          g_runStatus.filesProgress += progress->part;
+        }
       } else if (record->type == ChildRecord::kOutcome) {
-        sentOutcome = true;
-        converted = record->payload == "1";
+        outcome = DecodeFileOutcome(record->payload);
       }
     }
     if (reader.Broken()) break;
@@ -161,20 +191,43 @@ bool ConvertFileInChild(PageContext& page) {
   int status = 0;
   while (::waitpid(*child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (const int signal = StoppingSignal(status, sentOutcome)) {
+  if (const int signal = StoppingSignal(status, outcome.has_value())) {
     ListStopped(page.inputPath, signal);
-    return false;
+    fail("the converter stopped unexpectedly (signal " + std::to_string(signal) + ")");
+    return;
   }
-  return sentOutcome && converted && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!outcome || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fail("the converter ended without a result");
+    return;
+  }
+  file = std::move(*outcome);
+  file.input = page.inputPath;
 }
 
 namespace {
 
-// The child's run: the job's one file through the same worker as in the window's process.
-bool ReportAndConvert(PageContext& page) {
-  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, page.inputPath));
-  return ConvertFileInProcess(page);
-}
+// Sends what the child's run status gained since the last report.
+class ProgressReporter {
+ public:
+  void Report() {
+    ChildProgress now;
+    {
+      std::lock_guard guard(g_runStatus.lock);
+      now.pages = g_runStatus.pagesDone;
+      now.part = g_runStatus.filesProgress;
+    }
+    if (now.pages == sent_.pages && now.part == sent_.part) return;
+    const ChildProgress delta{now.pages - sent_.pages, now.part - sent_.part};
+    SendAll(kConversionChildFd,
+            EncodeChildRecord(ChildRecord::kProgress, EncodeChildProgress(delta)));
+    sent_ = now;
+  }
+
+ private:
+  ChildProgress sent_;
+};
+
+constexpr auto kReportInterval = std::chrono::milliseconds(15);
 
 }  // namespace
 
@@ -193,17 +246,41 @@ int RunConversionChild() {
   g_job.randomNumber = job->randomNumber;
   g_job.fileCounter = job->fileCounter;
   g_job.inputs[job->inputPath] = InputEntry{1, job->relativeSubfolder};
-  std::int32_t converted = 0;
+  InstallLibraryMessageHandlers();
+
+  PageContext page;
+  page.inputPath = job->inputPath;
+  page.relativeSubfolder = job->relativeSubfolder;
+  FileOutcome file;
+  file.input = page.inputPath;
+  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, page.inputPath));
   // The window checked the font; a font gone since then fails the file rather than leave
   // the text out.
-  if (settings::g_settings.doWatermark != 1 || LoadWatermarkFont()) {
+  if (settings::g_settings.doWatermark == 1 && !LoadWatermarkFont()) {
+    file.reason = "the watermark font could not be loaded";
+    file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
+  } else {
     PrepareRunStatus();
-    ConversionWorkerWith(ReportAndConvert);
+    ProgressReporter reporter;
+    std::atomic<bool> finished{false};
+    std::optional<std::thread> reporting;
+    try {
+      reporting.emplace([&] {
+        while (!finished) {
+          std::this_thread::sleep_for(kReportInterval);
+          reporter.Report();
+        }
+      });
+    } catch (const std::system_error&) {
+      // Without a thread the progress comes all at once at the end.
+    }
+    ConvertFileInProcess(page, file);
+    finished = true;
+    if (reporting) reporting->join();
+    reporter.Report();
     ReleaseWatermarkFont();
-    std::lock_guard guard(g_runStatus.lock);
-    converted = g_runStatus.convertedCount;
   }
-  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kOutcome, converted > 0 ? "1" : "0"));
+  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kOutcome, EncodeFileOutcome(file)));
   return 0;
 }
 

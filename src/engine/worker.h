@@ -5,18 +5,20 @@
 namespace quarlin::engine {
 
 struct PageContext;
-
-// Converts one file of the run; true when it was converted.
-using FileConversion = bool (*)(PageContext& page);
+struct FileOutcome;
 
 // Thread procedure: start it after PrepareRunStatus(); returns 0.
 int ConversionWorker();
-// The same with each file going through `convert` instead of ConvertFileInProcess.
-int ConversionWorkerWith(FileConversion convert);
 // Converts the file of `page.inputPath`; true when every selected page that reached the
 // save was written.
 bool ConvertFile(PageContext& page);
-// ConvertFile, then gives every page written the time the settings choose.
-bool ConvertFileInProcess(PageContext& page);
+
+// Converts one file of a run, filing its settled outcome and each page's.
+using FileConversion = void (*)(PageContext& page, FileOutcome& file);
+// The conversion in this process: the pages, the settled outcome, then the time the settings
+// choose on every page written.
+void ConvertFileInProcess(PageContext& page, FileOutcome& file);
+// ConversionWorker with each file going through `convert` instead of ConvertFileInProcess.
+int ConversionWorkerWith(FileConversion convert);
 
 }  // namespace quarlin::engine

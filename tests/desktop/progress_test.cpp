@@ -348,6 +348,11 @@ TEST_F(ProgressTest, AConverterEndedByASignalFailsItsFileAndTheWindowLivesOn) {
     EXPECT_EQ(g_captured.warnings[0].text, input + ": the converter stopped unexpectedly (signal " +
                                                std::to_string(signal) + ")");
     EXPECT_FALSE(std::filesystem::exists(out / "in.jpg"));
+    {
+      std::lock_guard guard(engine::g_runStatus.lock);
+      EXPECT_EQ(engine::g_runStatus.failedCount, 1);
+      EXPECT_DOUBLE_EQ(engine::g_runStatus.filesProgress, 1.0);  // the file counts as done
+    }
 
     g_captured.warnings.clear();
     ChooseInput(input);

@@ -61,6 +61,46 @@ TEST(ChildProtocolTest, BytesCutShortOrRunningOverAreNoJob) {
   EXPECT_FALSE(DecodeChildJob(std::string(kChildJobLimit + 1, '\0')));
 }
 
+TEST(ChildProtocolTest, TheOutcomeAndProgressComeBackWhole) {
+  FileOutcome sent;
+  sent.input = "/home/u/scan.tif";
+  sent.outcome = Outcome::kFailed;
+  sent.reason = "page 2: the strip is short";
+  sent.pages.push_back({1, "/out/scan[1].jpg", Outcome::kConverted, "", 640, 480, 12345, 87});
+  sent.pages.push_back({2, "/out/scan[2].jpg", Outcome::kFailed, "the strip is short", 0, 0, 0, 3});
+  sent.pages.push_back({std::nullopt, "", Outcome::kSkipped, "the page is empty", 0, 0, 0, 0});
+  const std::string bytes = EncodeFileOutcome(sent);
+  const auto received = DecodeFileOutcome(bytes);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->input, sent.input);
+  EXPECT_EQ(received->outcome, Outcome::kFailed);
+  EXPECT_EQ(received->reason, sent.reason);
+  ASSERT_EQ(received->pages.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PageOutcome& a = sent.pages[i];
+    const PageOutcome& b = received->pages[i];
+    EXPECT_EQ(a.page, b.page);
+    EXPECT_EQ(a.output, b.output);
+    EXPECT_EQ(a.outcome, b.outcome);
+    EXPECT_EQ(a.reason, b.reason);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_EQ(a.ms, b.ms);
+  }
+  EXPECT_FALSE(DecodeFileOutcome(bytes.substr(0, bytes.size() - 1)));
+  EXPECT_FALSE(DecodeFileOutcome(bytes + "x"));
+  std::string badOutcome = bytes;
+  badOutcome[4 + sent.input.size()] = 9;  // no such outcome
+  EXPECT_FALSE(DecodeFileOutcome(badOutcome));
+
+  const auto progress = DecodeChildProgress(EncodeChildProgress({3, 0.75}));
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->pages, 3);
+  EXPECT_DOUBLE_EQ(progress->part, 0.75);
+  EXPECT_FALSE(DecodeChildProgress("abc"));
+}
+
 TEST(ChildProtocolTest, RecordsAreTakenWholeHoweverTheBytesArrive) {
   const std::string stream = EncodeChildRecord(ChildRecord::kMessage, "/home/u/a.tif") +
                              EncodeChildRecord(ChildRecord::kOutcome, "1") +
