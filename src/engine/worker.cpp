@@ -404,7 +404,8 @@ struct RunCounts {
   std::int32_t converted = 0;
 };
 
-void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool capture) {
+void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool capture,
+                 FileConversion convert) {
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.processedIndex = ++counts.started;
@@ -423,20 +424,13 @@ void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool c
   DebugLine(run, "File Format: " + DetectFileType(item.file.inputPath));
   const Clock::time_point start = Clock::now();
   if (!SkipWhenDone(run, item.file, item.outcome)) {
-    ConvertFilePages(run, item.file, item.outcome, true);
-    SettleFile(item.outcome);
+    convert(run, item.file, item.outcome);
     if (item.outcome.outcome == Outcome::kConverted) {
       std::string last;
       for (const PageOutcome& page : item.outcome.pages) {
         if (page.outcome == Outcome::kConverted) last = page.output;
       }
       DebugLine(run, "[OK] Saving As: " + last);
-      // Every page written takes the chosen time, not only the last one.
-      for (const PageOutcome& page : item.outcome.pages) {
-        if (page.outcome == Outcome::kConverted) {
-          ApplyFileTimestamp(page.output, item.file.inputPath, run.settings);
-        }
-      }
     } else {
       if (run.debug) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
@@ -524,7 +518,23 @@ FileOutcome ConvertFile(const RunContext& run, const FileContext& file) {
   return outcome;
 }
 
+void ConvertFileInProcess(const RunContext& run, const FileContext& file, FileOutcome& outcome) {
+  ConvertFilePages(run, file, outcome, true);
+  SettleFile(outcome);
+  if (outcome.outcome != Outcome::kConverted) return;
+  // Every page written takes the chosen time, not only the last one.
+  for (const PageOutcome& written : outcome.pages) {
+    if (written.outcome == Outcome::kConverted) {
+      ApplyFileTimestamp(written.output, file.inputPath, run.settings);
+    }
+  }
+}
+
 int ConversionWorker(const RunContext& run) {
+  return ConversionWorkerWith(run, ConvertFileInProcess);
+}
+
+int ConversionWorkerWith(const RunContext& run, FileConversion convert) {
   InstallLibraryMessageHandlers();
   std::vector<RunItem> items;
   items.reserve(g_job.inputs.size());
@@ -550,7 +560,7 @@ int ConversionWorker(const RunContext& run) {
   }
   RunCounts counts;
   Dispatch(
-      plan, [&](std::size_t i) { ConvertItem(run, items[i], counts, capture); },
+      plan, [&](std::size_t i) { ConvertItem(run, items[i], counts, capture, convert); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
   g_budget = nullptr;

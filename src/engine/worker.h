@@ -27,4 +27,13 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
 // did was written; empty pages do not count against it.
 FileOutcome ConvertFile(const RunContext& run, const FileContext& file);
 
+// Converts one file of a run, filing its settled outcome and each page's.
+using FileConversion = void (*)(const RunContext& run, const FileContext& file,
+                                FileOutcome& outcome);
+// The conversion in this process: the pages (reported in the run status), the settled
+// outcome, then the time the settings choose on every page written.
+void ConvertFileInProcess(const RunContext& run, const FileContext& file, FileOutcome& outcome);
+// ConversionWorker with each file going through `convert` instead of ConvertFileInProcess.
+int ConversionWorkerWith(const RunContext& run, FileConversion convert);
+
 }  // namespace quarlin::engine
