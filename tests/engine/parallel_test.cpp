@@ -49,7 +49,7 @@ class ParallelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "valid";
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    ASSERT_TRUE(fs::is_directory(corpus)) << "no corpus at " << corpus;
     for (const auto& entry : fs::directory_iterator(corpus)) inputs_.push_back(entry.path());
     std::sort(inputs_.begin(), inputs_.end());
 
