@@ -267,7 +267,13 @@ class PagesSideBySide {
   // Appends the pages' lines (to the caller's capture) and outcomes in page order; returns
   // the output path the last page left.
   std::string Merge(FileOutcome& file, std::string outputPath) {
+    int q = span_.first;
     for (PageResult& result : results_) {
+      if (result.pages.pages.empty()) {
+        result.pages.pages.push_back(
+            PageOutcome{q + 1, {}, Outcome::kFailed, "the run was stopped before this page"});
+      }
+      ++q;
       platform::WriteLines(result.lines);
       for (PageOutcome& outcome : result.pages.pages) file.pages.push_back(std::move(outcome));
       if (!result.outputPath.empty()) outputPath = result.outputPath;
@@ -277,6 +283,8 @@ class PagesSideBySide {
 
  private:
   bool ConvertNext(InputHandle& input) {
+    // A stop lets the pages in flight finish and takes no more.
+    if (!g_runStatus.running) return false;
     const int q = next_++;
     if (q > span_.last) return false;
     PageResult& result = results_[static_cast<std::size_t>(q - span_.first)];
