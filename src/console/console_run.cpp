@@ -13,11 +13,11 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/batch_inputs.h"
 #include "console/batch_report.h"
 #include "console/command_line.h"
 #include "console/progress_line.h"
 #include "console/settings_echo.h"
+#include "engine/batch_inputs.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "engine/worker.h"
