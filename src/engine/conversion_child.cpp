@@ -65,6 +65,9 @@ bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
 ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
   job.settings = run.settings;
+  // A lone file's pages share the run's cores; several files already run side by side, each
+  // child converting its pages one after another.
+  job.settings.parallelJobs = g_job.inputs.size() == 1 ? g_job.parallelJobs : 1;
   job.inputPath = file.inputPath;
   job.relativeSubfolder = file.relativeSubfolder;
   job.inputBaseFolder = g_job.inputBaseFolder;
@@ -279,7 +282,7 @@ int RunConversionChild() {
     } catch (const std::system_error&) {
       // Without a thread the progress comes all at once at the end.
     }
-    ConvertFileInProcess(run, input, file);
+    ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;
     if (reporting) reporting->join();
     reporter.Report();

@@ -33,6 +33,10 @@ using FileConversion = void (*)(const RunContext& run, const FileContext& file,
 // The conversion in this process: the pages (reported in the run status), the settled
 // outcome, then the time the settings choose on every page written.
 void ConvertFileInProcess(const RunContext& run, const FileContext& file, FileOutcome& outcome);
+// ConvertFileInProcess with up to `jobs` of the file's pages at once, for a process that
+// converts this one file.
+void ConvertFileSideBySide(const RunContext& run, const FileContext& file, FileOutcome& outcome,
+                           int jobs);
 // ConversionWorker with each file going through `convert` instead of ConvertFileInProcess.
 int ConversionWorkerWith(const RunContext& run, FileConversion convert);
 
