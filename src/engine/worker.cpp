@@ -7,6 +7,7 @@
 #include "engine/bitmap.h"
 #include "engine/decode/identify.h"
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/job.h"
 #include "engine/output/naming.h"
@@ -35,6 +36,13 @@ void DebugLine(const std::string& text) {
 void ReportPageFailure(int frameNumber, const std::string& reason) {
   DebugLine("[ERROR] Page " + std::to_string(frameNumber) + ": " +
             (reason.empty() ? std::string("the page could not be converted") : reason));
+}
+
+// What was left out of the page without failing it (a profile, a metadata block).
+void ReportPageNotes(int frameNumber) {
+  for (const std::string& note : CurrentPageReport().notes) {
+    DebugLine("[WARNING] Page " + std::to_string(frameNumber) + ": " + note);
+  }
 }
 
 // Every page of the file as it is stored, numbered in the output names when all of several
@@ -70,7 +78,7 @@ bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   page.outputPath = OutputPath(page);
   if (NeedsFrameSuffix(pageCount))
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
-  AttachSourceProfile(picture.get(), input.layout);
+  AttachOutputProfile(picture.get(), input.layout, input.colour, g_settings.iccHandling);
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   SaveRequest request;
@@ -107,6 +115,7 @@ bool ConvertFileWriting(PageContext& page, std::vector<std::string>& written) {
     if (!picture) {
       // A page that cannot be read is a page lost, not an empty one.
       ++failed;
+      ReportPageNotes(page.frameNumber);
       ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
       continue;
     }
@@ -115,14 +124,19 @@ bool ConvertFileWriting(PageContext& page, std::vector<std::string>& written) {
       continue;
     }
     picture = FixOldJpegPage(std::move(picture), input);
+    picture =
+        ConvertPageToSrgb(std::move(picture), input.layout, input.colour, g_settings.iccHandling);
     if (CurrentPageReport().failed) {
       // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
       ++failed;
+      ReportPageNotes(page.frameNumber);
       ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
       continue;
     }
     ++reachedSave;
-    if (!ConvertPage(std::move(picture), input, pageCount, page, written)) ++failed;
+    const bool saved = ConvertPage(std::move(picture), input, pageCount, page, written);
+    ReportPageNotes(page.frameNumber);
+    if (!saved) ++failed;
   }
   CloseInput(input);
   return reachedSave > 0 && failed == 0;

@@ -63,14 +63,14 @@ std::string ReadFile(const std::string& path) {
   return buffer.str();
 }
 
-RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
-                     const std::vector<std::string>& extraEnvironment) {
+namespace {
+
+RunResult RunArgv(std::vector<std::string> argvStrings, const std::string& workingDir,
+                  const std::vector<std::string>& extraEnvironment, bool searchPath) {
   TempDir capture;
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
 
-  std::vector<std::string> argvStrings{QUARLIN_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -92,7 +92,9 @@ RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& wo
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = searchPath
+                     ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
+                     : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
 
@@ -104,6 +106,17 @@ RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& wo
   result.errors = ReadFile(errPath);
   return result;
 }
+
+}  // namespace
+
+RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
+                     const std::vector<std::string>& extraEnvironment) {
+  std::vector<std::string> argv{QUARLIN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunArgv(argv, workingDir, extraEnvironment, false);
+}
+
+RunResult RunTool(const std::vector<std::string>& argv) { return RunArgv(argv, {}, {}, true); }
 
 std::vector<std::string> Lines(const std::string& output) {
   std::vector<std::string> lines;

@@ -49,6 +49,10 @@ struct RunResult {
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
                      const std::vector<std::string>& extraEnvironment = {});
 
+// Runs another program found on the PATH, `argv[0]` first, without a shell; it throws when
+// the program cannot be started.
+RunResult RunTool(const std::vector<std::string>& argv);
+
 // Splits output into lines at "\n" (the console ends lines with a line feed only).
 std::vector<std::string> Lines(const std::string& output);
 

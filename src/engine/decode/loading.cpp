@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/decode/grey_stretch.h"
 #include "engine/decode/libtiff_decode.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/sample_decode.h"
 #include "engine/decode/strip_decode.h"
@@ -60,10 +60,10 @@ void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
 }
 
 Bitmap DecodeOwn(InputHandle& input, PageDecoder decoder) {
-  Bitmap picture =
-      decoder == PageDecoder::kSamples
-          ? DecodeSamples(input.tiff.get(), input.layout, g_loadLimits.maxDecodedPageBytes)
-          : DecodeWithLibtiff(input.tiff.get(), input.layout);
+  Bitmap picture = decoder == PageDecoder::kSamples
+                       ? DecodeSamples(input.tiff.get(), input.layout,
+                                       g_loadLimits.maxDecodedPageBytes, &input.colour)
+                       : DecodeWithLibtiff(input.tiff.get(), input.layout);
   if (picture) CopyResolution(input.tiff.get(), picture.get());
   return picture;
 }
@@ -72,10 +72,6 @@ bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
   const unsigned aw = FreeImage_GetWidth(a), ah = FreeImage_GetHeight(a);
   const unsigned bw = FreeImage_GetWidth(b), bh = FreeImage_GetHeight(b);
   return (aw == bw && ah == bh) || (aw == bh && ah == bw);
-}
-
-bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space)[5]) {
-  return profile.size() >= 128 && std::memcmp(profile.data() + 16, space, 4) == 0;
 }
 
 }  // namespace
@@ -121,10 +117,12 @@ Bitmap TakePage(InputHandle& input, int index) {
     FailPage("the file has no page " + std::to_string(index + 1));
     return {};
   }
+  input.colour = PageColour::kAsStored;
   if (!ReadPageLayout(input.tiff.get(), index, input.layout)) {
     FailPage("the page's directory cannot be read");
     return {};
   }
+  NoteUnusableProfile(input.layout);
   const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
   if (const std::string refusal =
           RefusalReason(input.layout, g_loadLimits.maxDecodedPageBytes, maxSide);
@@ -217,21 +215,6 @@ Bitmap NormalizePage(Bitmap picture) {
                       [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
   }
   return picture;
-}
-
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout) {
-  if (picture == nullptr) return;
-  FreeImage_DestroyICCProfile(picture);
-  const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(picture);
-  const unsigned bits = FreeImage_GetBPP(picture);
-  const bool fits =
-      FreeImage_GetImageType(picture) == FIT_BITMAP &&
-      (((colour == FIC_RGB || colour == FIC_RGBALPHA) && bits >= 24 &&
-        ProfileSpaceIs(layout.iccProfile, "RGB ")) ||
-       (colour == FIC_MINISBLACK && bits == 8 && ProfileSpaceIs(layout.iccProfile, "GRAY")));
-  if (!fits) return;
-  std::vector<std::uint8_t> copy = layout.iccProfile;
-  FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
 }
 
 void CloseInput(InputHandle& input) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/bitmap.h"
+#include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
 
 namespace quarlin::engine {
@@ -26,6 +27,7 @@ struct InputHandle {
   int pageCount = 0;
   TiffHandle tiff;    // libtiff's read-only view, for each page's layout and tags
   PageLayout layout;  // the layout of the page taken last
+  PageColour colour = PageColour::kAsStored;  // what that page's decoded colours mean
 };
 
 InputHandle OpenInput(const std::string& path);
@@ -50,10 +52,6 @@ Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input);
 // Grey pages of 16-bit, signed or floating-point samples become 8-bit grey, scaled to their
 // own range; pages of more than 32 bits per pixel are tone-mapped to 24 bits.
 Bitmap NormalizePage(Bitmap picture);
-
-// Puts the page's own ICC profile (as libtiff read it) on the picture when the profile's
-// colour space fits the picture, and removes any other profile.
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout);
 
 void CloseInput(InputHandle& input);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/decode/colour_transform.h"
+
 namespace quarlin::engine {
 
 namespace {
@@ -168,6 +170,11 @@ bool FreeImageDecodesRight(const PageLayout& layout) {
 
 PageDecoder ChooseDecoder(const PageLayout& layout) {
   const bool profileAtRisk = layout.hasExifDirectory && !layout.iccProfile.empty();
+  // FreeImage's reader knows no colour management: CMYK pages whose profile can be used are
+  // converted on libtiff.
+  if (SamplesDecodable(layout) && DecoderConvertsToSrgb(layout.photometric, layout.iccProfile)) {
+    return PageDecoder::kSamples;
+  }
   if (!profileAtRisk && FreeImageDecodesRight(layout)) return PageDecoder::kFreeImage;
   return SamplesDecodable(layout) ? PageDecoder::kSamples : PageDecoder::kLibtiffRgba;
 }

@@ -63,8 +63,8 @@ bool SamplesDecodable(const PageLayout& layout);
 // FreeImage takes the plain layouts it is known to decode right: 1-, 4- and 8-bit grey and
 // palette, 16-bit grey, 24- and 48-bit RGB, 32-bit CMYK and JPEG-compressed pages, without
 // extra samples. Everything else, and every page whose ICC profile FreeImage's reader would
-// copy from memory libtiff has freed (an EXIF or GPS sub-directory besides the profile), is
-// decoded on libtiff.
+// copy from memory libtiff has freed (an EXIF or GPS sub-directory besides the profile), and
+// every CMYK page with a profile lcms2 can use, is decoded on libtiff.
 PageDecoder ChooseDecoder(const PageLayout& layout);
 
 }  // namespace quarlin::engine
