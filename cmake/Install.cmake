@@ -2,9 +2,15 @@
 include(GNUInstallDirs)
 
 install(TARGETS quarlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES dist/quarlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES dist/quarlin.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME quarlin)
+if(TARGET quarlin_desktop_program)
+  install(TARGETS quarlin_desktop_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# Made by quarlin_docgen from the option table (src/CMakeLists.txt).
+install(FILES ${CMAKE_BINARY_DIR}/dist/quarlin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/dist/quarlin.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarlin)
+install(FILES ${CMAKE_BINARY_DIR}/dist/_quarlin DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_BINARY_DIR}/dist/quarlin.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES dist/example.venmora.Quarlin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/example.venmora.Quarlin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)

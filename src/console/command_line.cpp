@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <random>
+#include <span>
 #include <string_view>
 
 #include "console/console_run.h"
@@ -65,7 +66,7 @@ constexpr std::string_view kUsage[] = {
   "  --invert                  Invert output image",
   "  --greyscale               Greyscale output image",
   "  --profile=FILE            Set configuration file with required settings",
-  "    ...                     Refer documentation for all available options",
+  "    ...                     See man quarlin for all available options",
   " ",
   "Other options:",
   " ",
@@ -240,6 +241,19 @@ std::vector<std::string> UsageLines() {
         resources::ExpandPlaceholders(line, g_commandLine.programName, RandomInputFormat()));
   }
   return lines;
+}
+
+std::vector<std::string_view> CommandLineNames() {
+  std::vector<std::string_view> names;
+  for (const FirstRule& rule : kFirstRules) names.push_back(rule.name);
+  using Rules = std::span<const ParameterRule>;
+  for (const Rules rules : {Rules(kValueRules), Rules(kLaterRules)}) {
+    for (const ParameterRule& rule : rules) {
+      if (!rule.shortName.empty()) names.push_back(rule.shortName);
+      names.push_back(rule.longName);
+    }
+  }
+  return names;
 }
 
 std::optional<int> RunCommandLine() {

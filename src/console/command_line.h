@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarlin::console {
@@ -35,6 +36,11 @@ std::string ParameterValue(std::size_t i);
 
 // The usage text, one line per entry, with the program name filled in.
 std::vector<std::string> UsageLines();
+
+// Every name the command line reads itself, besides the long options of the option table:
+// the first-parameter names, the value names and the later names, in upper case. The man page
+// and the completions must describe each of them.
+std::vector<std::string_view> CommandLineNames();
 
 // Examines `g_commandLine.parameters` (argv is already split by the shell). Returns the exit
 // status when the command line was the whole run (help, version, an error, a conversion);

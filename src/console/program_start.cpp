@@ -5,6 +5,7 @@
 
 #include "console/command_line.h"
 #include "console/desktop_hook.h"
+#include "platform/signal_cleanup.h"
 
 namespace quarlin::console {
 
@@ -23,6 +24,8 @@ std::string ProgramName(const char* path) {
 }  // namespace
 
 int ProgramStart(int argc, char** argv) {
+  // An interrupted run, in either face, takes its half-written files with it.
+  platform::InstallSignalCleanup();
   ResetCommandLine();
   g_commandLine.programName = ProgramName(argc > 0 ? argv[0] : nullptr);
   for (int i = 1; i < argc; ++i) g_commandLine.parameters.emplace_back(argv[i]);

@@ -101,9 +101,13 @@ void RunCommand(int number) {
 std::span<const MenuLayout> MenuBarLayout() { return kMenuBar; }
 std::span<const std::optional<CommandId>> MainToolbarLayout() { return kMainToolbar; }
 
-std::string ManualPath() {
-  // Beside the program in a build or portable copy, else where the package installs it.
-  const std::string candidates[] = {platform::ProgramFolder() + "pexmoor.html",
+std::string ManualPath() { return ManualPath(platform::ProgramFolder()); }
+
+std::string ManualPath(const std::string& programFolder) {
+  // Where themes are found too: the installed tree the program belongs to, wherever it was
+  // moved; beside the program in a build or portable copy; else the configured prefix.
+  const std::string candidates[] = {programFolder + "../share/pexmoor/pexmoor.html",
+                                    programFolder + "pexmoor.html",
                                     std::string(QUARLIN_INSTALL_DATADIR) + "/pexmoor.html"};
   for (const std::string& path : candidates) {
     if (platform::FileSize(path) > 0) return path;

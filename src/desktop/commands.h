@@ -54,6 +54,8 @@ std::span<const std::optional<CommandId>> MainToolbarLayout();
 // The targets the help commands open through the shell: the HTML user manual shipped with
 // the program, and the feedback mail link with its subject.
 std::string ManualPath();
+// The manual a program in `programFolder` (with a trailing "/") opens.
+std::string ManualPath(const std::string& programFolder);
 std::string FeedbackLink();
 
 }  // namespace quarlin::desktop

@@ -11,6 +11,7 @@
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
 #include "desktop/update_check.h"
+#include "desktop/window_identity.h"
 #include "platform/instance_lock.h"
 #include "resources/language.h"
 #include "resources/themes.h"
@@ -65,6 +66,7 @@ void EnsureApplication(int argc, char** argv) {
   }
   g_argc = argc;
   g_application = new QApplication(g_argc, argv);
+  SetWindowIdentity();
 }
 
 void ReleaseApplication() {

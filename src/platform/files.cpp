@@ -27,8 +27,10 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
-std::string InstalledDataFolder() {
-  const std::string besideProgram = ProgramFolder() + "../share/pexmoor/";
+std::string InstalledDataFolder() { return InstalledDataFolder(ProgramFolder()); }
+
+std::string InstalledDataFolder(const std::string& programFolder) {
+  const std::string besideProgram = programFolder + "../share/pexmoor/";
   if (IsExistingFolder(besideProgram)) return besideProgram;
   return std::string(QUARLIN_INSTALL_DATADIR) + "/";
 }

@@ -18,5 +18,7 @@ std::string ProgramFolder();
 // Where the installed data lives (themes, manual), with a trailing "/": <prefix>/share/pexmoor
 // found relative to the program, so an installed tree can be moved; else the configured prefix.
 std::string InstalledDataFolder();
+// The same for a program in `programFolder` (with a trailing "/").
+std::string InstalledDataFolder(const std::string& programFolder);
 
 }  // namespace quarlin::platform

@@ -1,6 +1,5 @@
 #include "settings/config_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/atomic_file.h"
 #include "settings/formats.h"
 #include "settings/identity.h"
 #include "settings/pref_file.h"
@@ -145,55 +145,6 @@ bool MakeFolders(const std::string& folder) {
   return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Owns a descriptor and, until Keep(), the temporary file it was made for.
-class TempFile {
- public:
-  explicit TempFile(std::string pattern) : path_(std::move(pattern)) {
-    fd_ = ::mkstemp(path_.data());
-    if (fd_ < 0) path_.clear();
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  bool WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  // Flushes to the disk and closes; only then may the file replace the old one.
-  bool Finish() {
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return synced && closed;
-  }
-  bool RenameTo(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string ConfigurationPath() {
@@ -249,11 +200,10 @@ void SaveConfiguration() {
   if (path.empty()) return;
   const std::string folder = FolderOf(path);
   if (!MakeFolders(folder)) return;
-  TempFile temp(path + ".XXXXXX");
-  if (!temp.ok()) return;
-  if (!temp.WriteAll(ConfigurationText(g_settings)) || !temp.Finish()) return;
-  if (!temp.RenameTo(path)) return;
-  SyncFolder(folder);
+  // Private to the user, and on the disk before it replaces the old file: losing the
+  // settings to a power cut costs more than the wait.
+  platform::AtomicFile file(path, {0600, /*sync=*/true, true});
+  if (file.Write(ConfigurationText(g_settings))) file.Commit();
 }
 
 }  // namespace quarlin::settings

@@ -1,5 +1,6 @@
 #include "settings/keywords.h"
 
+#include <algorithm>
 #include <array>
 
 #include "util/text_util.h"
@@ -208,6 +209,16 @@ std::string KeywordName(int selector, int code, std::string_view outputFormat) {
     }
   }
   return {};
+}
+
+std::vector<std::string> KeywordList(int selector) {
+  std::vector<std::string> words;
+  for (const Row& row : kRows) {
+    if (row.selector != selector || row.use != Use::kParseAndName) continue;
+    std::string word = ToLowerAscii(row.keyword);
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
 }
 
 }  // namespace quarlin::settings::keywords

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarlin::settings::keywords {
 
@@ -42,5 +43,7 @@ int ParseKeyword(int selector, std::string_view text);
 // The lower-case keyword of a code, or "". For kCompression `outputFormat` picks the
 // format's own row (bmp, exr, png, tga, tiff).
 std::string KeywordName(int selector, int code, std::string_view outputFormat = {});
+// The lower-case words an option of the vocabulary accepts, in table order, each once.
+std::vector<std::string> KeywordList(int selector);
 
 }  // namespace quarlin::settings::keywords

@@ -36,8 +36,8 @@ class ColourRunTest : public ::testing::Test {
     return path;
   }
   test::RunResult Run(const std::string& input, std::vector<std::string> options) {
-    std::vector<std::string> args = {"-i", input, "-o", dir_ / "out", "-c", "jpg",
-                                     "--jpg-quality=100"};
+    std::vector<std::string> args = {
+        "-i", input, "-o", dir_ / "out", "-c", "jpg", "--jpg-quality=100"};
     args.insert(args.end(), options.begin(), options.end());
     return test::RunQuarlin(args);
   }
@@ -69,7 +69,7 @@ TEST_F(ColourRunTest, AdobeRgbToSrgbAgreesWithImageMagick) {
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
   const std::string reference = dir_ / "reference.png";
   const test::RunResult magick =
-      test::RunTool({"convert", input, "-profile", test::kSrgbIccFile, "PNG24:" + reference});
+      test::RunProgram({"convert", input, "-profile", test::kSrgbIccFile, "PNG24:" + reference});
   ASSERT_EQ(magick.exitStatus, 0) << magick.errors;
   const engine::Bitmap written = test::LoadPicture(dir_ / "out/page.jpg");
   ASSERT_TRUE(written);

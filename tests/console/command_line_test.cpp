@@ -51,7 +51,7 @@ const std::vector<std::string> kUsage = {
     "  --invert                  Invert output image",
     "  --greyscale               Greyscale output image",
     "  --profile=FILE            Set configuration file with required settings",
-    "    ...                     Refer documentation for all available options",
+    "    ...                     See man quarlin for all available options",
     " ",
     "Other options:",
     " ",

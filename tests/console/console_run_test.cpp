@@ -159,6 +159,9 @@ TEST_F(ConsoleRunTest, ValuesAtTheEdgesOfTheirRangesPass) {
     {"--gamma=0.01"}, {"--gamma=9.99"},
     {"--width=-5", "--height=8"},
     {"--png-bpp=16"},  // another format's depth is not looked at
+    // The default font list: fontconfig's rules map each one to an installed font.
+    {"--wm-text=Hi", "--wm-font=Arial"}, {"--wm-text=Hi", "--wm-font=Tahoma"},
+    {"--wm-text=Hi", "--wm-font=Verdana"},
   };
   // clang-format on
   for (const auto& extra : cases) {

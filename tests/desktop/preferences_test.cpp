@@ -5,10 +5,12 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,7 +19,9 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <deque>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/preferences/preferences_window.h"
@@ -588,6 +593,112 @@ TEST_F(PreferencesTest, FontChooserAddsTheFontAndTakesSizeAndStyle) {
   EXPECT_EQ(g_settings.font, "Tahoma");
   EXPECT_EQ(g_settings.fontSize, 9);
   EXPECT_EQ(g_settings.fontStyle, 1);
+}
+
+// The chooser the program uses when no test replaces it: Qt's font dialog, answered here.
+TEST_F(PreferencesTest, TheFontDialogOpensOnTheConfiguredFontAndKeepsItsName) {
+  SetFontChooser(nullptr);
+  struct Case {
+    const char* configured;
+    const char* pick;  // null: OK unchanged
+    const char* shown;
+    const char* stored;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"Arial",           nullptr,        "Liberation Sans", "Arial"},
+      {"Tahoma",          nullptr,        "DejaVu Sans",     "Tahoma"},
+      {"Liberation Sans", nullptr,        "Liberation Sans", "Liberation Sans"},
+      {"Arial",           "DejaVu Serif", "Liberation Sans", "DejaVu Serif"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configured);
+    g_settings.font = c.configured;
+    g_settings.fonts = std::string("Arial,Tahoma,") + c.configured;
+    Open(7);
+    QString shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      answer.stop();
+      shown = dialog->currentFont().family();
+      if (c.pick != nullptr) dialog->setCurrentFont(QFont(QString::fromLatin1(c.pick)));
+      dialog->accept();
+    });
+    answer.start();
+    window->RowOf(SettingId::font)->button->click();
+    EXPECT_EQ(shown.toStdString(), c.shown);
+    EXPECT_EQ(Field<QComboBox>(SettingId::font)->currentText().toStdString(), c.stored);
+    window->Ok();
+    EXPECT_EQ(g_settings.font, c.stored);
+  }
+}
+
+TEST(PlainFamilyNameTest, TheFoundryIsDropped) {
+  // clang-format off
+  const std::pair<const char*, const char*> cases[] = {
+      {"Nimbus Sans [UKWN]", "Nimbus Sans"},
+      {"DejaVu Sans",        "DejaVu Sans"},
+      {"Odd [Name] Sans",    "Odd [Name] Sans"},  // brackets inside are the family's own
+      {"[UKWN]",             "[UKWN]"},           // nothing would be left
+      {"",                   ""},
+  };
+  // clang-format on
+  for (const auto& [shown, family] : cases) EXPECT_EQ(PlainFamilyName(shown), family) << shown;
+}
+
+// The wheel over a page must scroll it, not change whatever control passes under the pointer.
+TEST_F(PreferencesTest, OnlyAFocusedControlTakesTheWheel) {
+  g_settings.doImageRotation = 1;
+  g_settings.doImageResize = 1;
+  Open(4);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* algorithm = Field<QComboBox>(SettingId::imageResizeAlgorithm);
+  algorithm->setCurrentIndex(2);
+  Spin(SettingId::imageRotation)->SetPosition(90);
+  Slider(SettingId::imageRotation)->setValue(90);
+  struct Control {
+    QWidget* widget;
+    std::function<int()> value;
+  };
+  const Control controls[] = {
+      {algorithm, [&] { return algorithm->currentIndex(); }},
+      {Spin(SettingId::imageRotation), [&] { return Spin(SettingId::imageRotation)->Position(); }},
+      {Slider(SettingId::imageRotation), [&] { return Slider(SettingId::imageRotation)->value(); }},
+  };
+  auto turnWheel = [](QWidget* widget) {
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.widget->metaObject()->className());
+    window->OkButton()->setFocus();
+    const int before = control.value();
+    turnWheel(control.widget);
+    EXPECT_EQ(control.value(), before);
+    EXPECT_FALSE(control.widget->hasFocus());  // the wheel gives no focus either
+    control.widget->setFocus();
+    ASSERT_TRUE(control.widget->hasFocus());
+    turnWheel(control.widget);
+    EXPECT_NE(control.value(), before);
+  }
+}
+
+TEST_F(PreferencesTest, ALongTextShowsItsStart) {
+  g_settings.text = "(C) 2026 Venmora. All rights reserved. And a good deal more text than fits.";
+  g_settings.image = "/a/rather/long/folder/name/that/does/not/fit/the/field/logo.png";
+  Open(7);
+  for (const SettingId id : {SettingId::text, SettingId::image}) {
+    auto* field = Field<QLineEdit>(id);
+    EXPECT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+    EXPECT_EQ(field->cursorPosition(), 0);
+  }
 }
 
 TEST_F(PreferencesTest, WatermarkImageChooserIsPresetAndFiltered) {

@@ -66,12 +66,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
    "floating-point RGB is tone-mapped with Drago's operator, which works on luminance and "
    "shifts hues on this gradient (rank correlation 0.57); ImageMagick shows the linear values, "
    "which the samples match"},
-  {"valid/itiff__int16_rgb.tif",
-   "signed 16-bit RGB noise tone-mapped with Drago's operator (correlation 0.87, ranks 0.85); "
-   "ImageMagick stretches it linearly"},
-  {"valid/pil__tiff_strip_cmyk_16l_jpeg.tif",
-   "16-bit CMYK tone-mapped with Drago's operator, which lifts the near-black background "
-   "(C 95% M 84% Y 82% K 90%) to a visible teal; ImageMagick stretches it linearly"},
+  {"valid/itiff__12bit.cropped.rgb.tiff",
+   "12-bit RGB whose samples reach only 27 of 4095: scaled linearly, as ImageMagick writes it "
+   "too, the page is black; the comparison stretches ImageMagick's decode to its own range"},
   {"valid/itiff__seq-1c-i32-99fddec2.tiff",
    "32-bit signed samples from -128 to 127: ImageMagick keeps 16 bits of them, two levels"},
   {"valid/itiff__seq-3c-i8-d7550ce4.tiff",

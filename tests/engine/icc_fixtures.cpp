@@ -102,13 +102,13 @@ void AddTable(cmsHPROFILE profile, cmsTagSignature tag, int inputs, int outputs,
                                            static_cast<cmsUInt32Number>(outputs), nullptr);
   cmsStageSampleCLut16bit(table, sampler, nullptr, 0);
   // Version 4 tables are curves, table, curves; identity curves here.
-  cmsPipelineInsertStage(pipeline, cmsAT_END,
-                         cmsStageAllocToneCurves(nullptr, static_cast<cmsUInt32Number>(inputs),
-                                                 nullptr));
+  cmsPipelineInsertStage(
+      pipeline, cmsAT_END,
+      cmsStageAllocToneCurves(nullptr, static_cast<cmsUInt32Number>(inputs), nullptr));
   cmsPipelineInsertStage(pipeline, cmsAT_END, table);
-  cmsPipelineInsertStage(pipeline, cmsAT_END,
-                         cmsStageAllocToneCurves(nullptr, static_cast<cmsUInt32Number>(outputs),
-                                                 nullptr));
+  cmsPipelineInsertStage(
+      pipeline, cmsAT_END,
+      cmsStageAllocToneCurves(nullptr, static_cast<cmsUInt32Number>(outputs), nullptr));
   cmsWriteTag(profile, tag, pipeline);
   cmsPipelineFree(pipeline);
 }
@@ -231,8 +231,8 @@ std::vector<std::uint8_t> ColourChart(unsigned width, unsigned height) {
       const double shade = 1.0 - 0.85 * y / height;
       const double saturation = 0.35 + 0.65 * std::abs(1.0 - 2.0 * y / height);
       const double f = hue - std::floor(hue);
-      const double c[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f},
-                              {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+      const double c[6][3] = {{1, f, 0},     {1 - f, 1, 0}, {0, 1, f},
+                              {0, 1 - f, 1}, {f, 0, 1},     {1, 0, 1 - f}};
       const auto& base = c[static_cast<int>(hue) % 6];
       for (int s = 0; s < 3; ++s) {
         const double v = shade * (1.0 - saturation * (1.0 - base[s]));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "engine/engine_test_setup.h"
 #include "engine/page_context.h"
@@ -114,6 +116,61 @@ TEST_F(WorkerTest, MissingSubfoldersBelowTheOutputFolderAreCreated) {
   page.relativeSubfolder = "a/b/";
   ASSERT_TRUE(ConvertFile(page));
   EXPECT_TRUE(fs::exists(dir_.path() / "out" / "a" / "b" / "sub.jpg"));
+}
+
+// The darkest and the brightest red sample of a picture.
+std::pair<int, int> RedRange(FIBITMAP* picture) {
+  int low = 255, high = 0;
+  for (unsigned y = 0; y < FreeImage_GetHeight(picture); ++y) {
+    for (unsigned x = 0; x < FreeImage_GetWidth(picture); ++x) {
+      const int red = test::PixelAt(picture, x, y).red;
+      low = std::min(low, red);
+      high = std::max(high, red);
+    }
+  }
+  return {low, high};
+}
+
+TEST_F(WorkerTest, DeepGreyIsStretchedToItsOwnRangeWhateverStepsComeFirst) {
+  // A square page, so that every turn keeps all of it in view, of samples 10000 to 12000.
+  const std::string input = dir_ / "deep.tif";
+  ASSERT_TRUE(test::WriteTiff(input, {test::GreyPage(32, 32, 16, [](unsigned x, unsigned) {
+                                return 10000U + x * 2000U / 31U;
+                              })}));
+  struct Steps {
+    const char* name;
+    int rotation, rotationType, resizePercent;
+  };
+  // clang-format off
+  const Steps cases[] = {
+    {"none",                 0, 0,   0},
+    {"turned 180",         180, 0,   0},
+    {"turned 90",           90, 0,   0},
+    {"turned 90 advanced",  90, 1,   0},
+    {"turned 180 advanced", 180, 1,  0},
+    {"halved",               0, 0,  50},
+    {"turned and halved",  180, 0,  50},
+  };
+  // clang-format on
+  for (const Steps& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings::g_settings.doImageRotation = c.rotation != 0 ? 1 : 0;
+    settings::g_settings.imageRotation = c.rotation;
+    settings::g_settings.imageRotationType = static_cast<std::int8_t>(c.rotationType);
+    settings::g_settings.doImageResize = c.resizePercent != 0 ? 1 : 0;
+    settings::g_settings.imageWidth = settings::g_settings.imageHeight = c.resizePercent;
+    settings::g_settings.imageWidthUnit = settings::g_settings.imageHeightUnit = 1;
+    PageContext page;
+    page.inputPath = input;
+    ASSERT_TRUE(ConvertFile(page));
+    const Bitmap written = test::LoadPicture(page.outputPath);
+    ASSERT_TRUE(written);
+    // The advanced turn resamples about the page's centre, half a pixel off the grid, so its
+    // outer columns mix with their neighbours by a few levels.
+    const auto [low, high] = RedRange(written.get());
+    EXPECT_LE(low, 8);
+    EXPECT_GE(high, 247);
+  }
 }
 
 TEST_F(WorkerTest, TheWorkerCountsConvertedFilesInTheRunStatus) {

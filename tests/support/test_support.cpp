@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,12 +66,12 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
-RunResult RunArgv(std::vector<std::string> argvStrings, const std::string& workingDir,
-                  const std::vector<std::string>& extraEnvironment, bool searchPath) {
-  TempDir capture;
+// Starts the command (a name without "/" is looked up on PATH) with standard input empty and
+// standard output and error going to files in `capture`.
+pid_t SpawnCaptured(std::vector<std::string> argvStrings, const std::string& workingDir,
+                    const std::vector<std::string>& extraEnvironment, const TempDir& capture) {
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
-
   std::vector<char*> argv;
   for (auto& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -90,33 +91,68 @@ RunResult RunArgv(std::vector<std::string> argvStrings, const std::string& worki
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+  // A test started in the background may have inherited ignored interrupts: the program
+  // starts with the dispositions a user's shell gives it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signalNumber);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  const int rc = searchPath
-                     ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
-                     : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
+  return pid;
+}
 
+RunResult WaitCaptured(pid_t pid, const TempDir& capture) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   RunResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.output = ReadFile(outPath);
-  result.errors = ReadFile(errPath);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.output = ReadFile(capture / "stdout");
+  result.errors = ReadFile(capture / "stderr");
   return result;
 }
 
 }  // namespace
 
-RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
-                     const std::vector<std::string>& extraEnvironment) {
-  std::vector<std::string> argv{QUARLIN_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunArgv(argv, workingDir, extraEnvironment, false);
+QuarlinProcess::QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir,
+                               const std::vector<std::string>& extraEnvironment)
+    : capture_(std::make_unique<TempDir>()) {
+  std::vector<std::string> command{QUARLIN_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  pid_ = SpawnCaptured(std::move(command), workingDir, extraEnvironment, *capture_);
 }
 
-RunResult RunTool(const std::vector<std::string>& argv) { return RunArgv(argv, {}, {}, true); }
+QuarlinProcess::~QuarlinProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+RunResult QuarlinProcess::Wait() {
+  RunResult result = WaitCaptured(pid_, *capture_);
+  pid_ = 0;
+  return result;
+}
+
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& workingDir,
+                     const std::vector<std::string>& extraEnvironment) {
+  const TempDir capture;
+  return WaitCaptured(SpawnCaptured(command, workingDir, extraEnvironment, capture), capture);
+}
+
+RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir,
+                     const std::vector<std::string>& extraEnvironment) {
+  return QuarlinProcess(args, workingDir, extraEnvironment).Wait();
+}
 
 std::vector<std::string> Lines(const std::string& output) {
   std::vector<std::string> lines;

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers every test program shares: a temporary folder per test, running the real binary.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,15 +46,33 @@ struct RunResult {
   int exitStatus = -1;
   std::string output;  // standard output
   std::string errors;  // standard error
+  int signal = 0;      // the signal that ended the process; 0 when it exited
 };
 
-// Runs the quarlin binary with `args` (no shell) in `workingDir`, standard input empty.
+// The quarlin binary started with `args` (no shell) in `workingDir`, standard input empty,
+// standard output and error captured. The destructor kills a process not waited for.
+class QuarlinProcess {
+ public:
+  explicit QuarlinProcess(const std::vector<std::string>& args, const std::string& workingDir = {},
+                          const std::vector<std::string>& extraEnvironment = {});
+  ~QuarlinProcess();
+  QuarlinProcess(const QuarlinProcess&) = delete;
+  QuarlinProcess& operator=(const QuarlinProcess&) = delete;
+  pid_t pid() const { return pid_; }
+  RunResult Wait();
+
+ private:
+  std::unique_ptr<TempDir> capture_;
+  pid_t pid_ = 0;
+};
+
+// Runs the quarlin binary to its end with `args` (no shell) in `workingDir`, standard input empty.
 RunResult RunQuarlin(const std::vector<std::string>& args, const std::string& workingDir = {},
                      const std::vector<std::string>& extraEnvironment = {});
 
-// Runs another program found on the PATH, `argv[0]` first, without a shell; it throws when
-// the program cannot be started.
-RunResult RunTool(const std::vector<std::string>& argv);
+// Runs a program (found on PATH when the name has no "/") the same way, with no shell between.
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& workingDir = {},
+                     const std::vector<std::string>& extraEnvironment = {});
 
 // Splits output into lines at "\n" (the console ends lines with a line feed only).
 std::vector<std::string> Lines(const std::string& output);

@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/overlay/watermark_font.h"
 #include "resources/language.h"
 
 namespace quarlin::desktop {
@@ -21,13 +22,19 @@ std::optional<QColor> SystemColourChooser(QWidget* parent, const QColor& preset)
 }
 
 std::optional<ChosenFont> SystemFontChooser(QWidget* parent, const std::string& name, int size) {
-  QFont preset(QString::fromStdString(name));
+  // The dialog lists installed families only: it opens on the one the name stands for, which
+  // the watermark would be drawn with, rather than on the dialog's own default.
+  const std::string shown = engine::ResolveFontFamily(name).value_or(name);
+  QFont preset(QString::fromStdString(shown));
   if (size > 0) preset.setPointSize(size);
   bool ok = false;
   const QFont font = QFontDialog::getFont(&ok, preset, parent);
   if (!ok) return std::nullopt;
   ChosenFont chosen;
-  chosen.name = font.family().toStdString();
+  const std::string family = PlainFamilyName(font.family().toStdString());
+  // The family the name was shown as keeps the name: "Arial" stays "Arial", not the family
+  // that stands in for it on this computer.
+  chosen.name = family == shown ? name : family;
   chosen.size = font.pointSize() > 0 ? font.pointSize() : size;
   chosen.style = (font.bold() ? 256 : 0) + (font.italic() ? 512 : 0);
   return chosen;
@@ -84,6 +91,14 @@ std::string QtFilterEntry(const std::string& description, std::string_view patte
 }
 
 }  // namespace
+
+std::string PlainFamilyName(const std::string& family) {
+  // Qt shows a family that several foundries make as "Family [Foundry]".
+  if (family.size() < 3 || family.back() != ']') return family;
+  const auto open = family.rfind(" [");
+  if (open == std::string::npos || open == 0) return family;
+  return family.substr(0, open);
+}
 
 ColourChooser SetColourChooser(ColourChooser chooser) {
   return Replace(g_colourChooser, chooser, &SystemColourChooser);

@@ -80,6 +80,9 @@ using YesNoQuestion = bool (*)(QWidget* parent, const std::string& title, const 
 
 ColourChooser SetColourChooser(ColourChooser chooser);
 FontChooser SetFontChooser(FontChooser chooser);
+// The family name without the foundry Qt adds to tell apart families of the same name
+// ("Nimbus Sans [UKWN]" -> "Nimbus Sans"); fontconfig knows the family by its plain name.
+std::string PlainFamilyName(const std::string& family);
 ImageFileChooser SetImageFileChooser(ImageFileChooser chooser);
 YesNoQuestion SetResetQuestion(YesNoQuestion question);
 

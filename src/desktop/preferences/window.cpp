@@ -27,6 +27,7 @@
 #include "desktop/preferences/choosers.h"
 #include "desktop/preferences/colours.h"
 #include "desktop/preferences/spin_field.h"
+#include "desktop/preferences/wheel_guard.h"
 #include "engine/job.h"
 #include "resources/language.h"
 #include "resources/themes.h"
@@ -190,6 +191,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
   connect(pageList_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) ShowPage(row);
   });
+  preferences::GuardWheelInScrollAreas(this);
 
   auto button = [this](std::string_view key, int x) {
     auto* b = new QPushButton(QText(resources::LanguageText("Dialog", key)), this);
@@ -481,9 +483,13 @@ void PreferencesWindow::FillRow(Row& row) {
       static_cast<QCheckBox*>(row.field)->setChecked(ReadNumber(setting) == 1);
       break;
     case Control::Text:
-    case Control::ImageFile:
-      static_cast<QLineEdit*>(row.field)->setText(QText(TextSetting(setting)));
+    case Control::ImageFile: {
+      auto* field = static_cast<QLineEdit*>(row.field);
+      field->setText(QText(TextSetting(setting)));
+      // A text longer than the field reads from its start, not cut off at the front.
+      field->setCursorPosition(0);
       break;
+    }
     case Control::Number: {
       static_cast<QLineEdit*>(row.field)->setText(QString::number(ReadNumber(setting)));
       const std::int64_t unit =

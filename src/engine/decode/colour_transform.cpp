@@ -101,8 +101,7 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 
 // Checks what can be checked without lcms2, then lets lcms2 parse the profile in `context`.
 Profile OpenChecked(cmsContext context, const std::string& message,
-                    const std::vector<std::uint8_t>& bytes, ProfileSpace space,
-                    std::string& why) {
+                    const std::vector<std::uint8_t>& bytes, ProfileSpace space, std::string& why) {
   if (bytes.empty()) {
     why = "the ICC profile is empty";
     return {};
@@ -117,8 +116,8 @@ Profile OpenChecked(cmsContext context, const std::string& message,
     why = "the ICC profile is cut short or declares a wrong size";
     return {};
   }
-  Profile profile(cmsOpenProfileFromMemTHR(context, bytes.data(),
-                                           static_cast<cmsUInt32Number>(bytes.size())));
+  Profile profile(
+      cmsOpenProfileFromMemTHR(context, bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
   if (!profile) {
     why = message.empty() ? "lcms2 cannot read the ICC profile"
                           : "lcms2 cannot read the ICC profile: " + message;
@@ -226,10 +225,9 @@ ColourTransform LabToSrgb(double whiteX, double whiteY, TransformOutput output, 
   const Profile source(cmsCreateLab4ProfileTHR(context, &white));
   const Profile target = Srgb(context);
   if (source && target) {
-    state->transform.reset(cmsCreateTransformTHR(context, source.get(),
-                                                 InputFormat(TransformInput::kLab16),
-                                                 target.get(), OutputFormat(output),
-                                                 INTENT_RELATIVE_COLORIMETRIC, kFlags));
+    state->transform.reset(cmsCreateTransformTHR(
+        context, source.get(), InputFormat(TransformInput::kLab16), target.get(),
+        OutputFormat(output), INTENT_RELATIVE_COLORIMETRIC, kFlags));
   }
   return MakeTransform(std::move(state), why);
 }
@@ -303,11 +301,11 @@ bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& pr
   if (!source) return false;
   const Profile target =
       samples.space == ProfileSpace::kGrey ? SrgbGrey(context.get()) : Srgb(context.get());
-  const Transform transform(target ? cmsCreateTransformTHR(
-                                         context.get(), source.get(), samples.format, target.get(),
-                                         samples.format, INTENT_RELATIVE_COLORIMETRIC,
-                                         kFlags | cmsFLAGS_COPY_ALPHA)
-                                   : nullptr);
+  const Transform transform(
+      target ? cmsCreateTransformTHR(context.get(), source.get(), samples.format, target.get(),
+                                     samples.format, INTENT_RELATIVE_COLORIMETRIC,
+                                     kFlags | cmsFLAGS_COPY_ALPHA)
+             : nullptr);
   if (!transform) {
     why = message.empty() ? "lcms2 cannot make the colour transform"
                           : "lcms2 cannot make the colour transform: " + message;
@@ -316,7 +314,8 @@ bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& pr
   if (samples.palette) {
     RGBQUAD* palette = FreeImage_GetPalette(picture);
     const unsigned entries = FreeImage_GetColorsUsed(picture);
-    if (palette != nullptr && entries > 0) cmsDoTransform(transform.get(), palette, palette, entries);
+    if (palette != nullptr && entries > 0)
+      cmsDoTransform(transform.get(), palette, palette, entries);
     return true;
   }
   const unsigned width = FreeImage_GetWidth(picture);

@@ -210,11 +210,17 @@ Bitmap NormalizePage(Bitmap picture) {
   if (colour == FIC_MINISWHITE || colour == FIC_MINISBLACK) {
     picture = Replace(std::move(picture), [](FIBITMAP* dib) { return StretchGrey(dib).release(); });
   }
-  if (picture && FreeImage_GetBPP(picture.get()) > 32) {
-    picture = Replace(std::move(picture),
-                      [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
+  if (!picture || FreeImage_GetBPP(picture.get()) <= 32) return picture;
+  switch (FreeImage_GetImageType(picture.get())) {
+    // Integer samples are display values already: 16 bits per sample scale down to 8 as they
+    // are. Tone mapping would shift their tones and hues.
+    case FIT_RGB16: return Replace(std::move(picture), FreeImage_ConvertTo24Bits);
+    case FIT_RGBA16: return Replace(std::move(picture), FreeImage_ConvertTo32Bits);
+    // Floating-point samples are scene values with no fixed white: they are tone-mapped.
+    default:
+      return Replace(std::move(picture),
+                     [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
   }
-  return picture;
 }
 
 void CloseInput(InputHandle& input) {

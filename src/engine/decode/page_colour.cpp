@@ -81,10 +81,9 @@ void AttachOutputProfile(FIBITMAP* picture, const PageLayout& layout, PageColour
     if (IsGreyPicture(picture)) Attach(picture, SrgbGreyProfile());
     return;
   }
-  const bool fits = (IsRgbPicture(picture) && ProfileProblem(layout.iccProfile,
-                                                              ProfileSpace::kRgb).empty()) ||
-                    (IsGreyPicture(picture) &&
-                     ProfileProblem(layout.iccProfile, ProfileSpace::kGrey).empty());
+  const bool fits =
+      (IsRgbPicture(picture) && ProfileProblem(layout.iccProfile, ProfileSpace::kRgb).empty()) ||
+      (IsGreyPicture(picture) && ProfileProblem(layout.iccProfile, ProfileSpace::kGrey).empty());
   if (fits) Attach(picture, layout.iccProfile);
 }
 

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
-#include <vector>
+#include <string>
+#include <system_error>
+
+#include "platform/atomic_file.h"
 
 namespace quarlin::engine {
 
@@ -37,11 +41,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-std::string NameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
@@ -51,35 +50,58 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // write call for each of them costs more than the page's encoding is worth.
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
 
+// The stream FreeImage writes through, and the first error the system reported on it.
+struct SaveStream {
+  std::FILE* file = nullptr;
+  int error = 0;
+};
+
+SaveStream& StreamOf(fi_handle handle) { return *static_cast<SaveStream*>(handle); }
+
+void NoteError(SaveStream& stream) {
+  if (stream.error == 0 && std::ferror(stream.file) != 0) stream.error = errno != 0 ? errno : EIO;
+}
+
 unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
+  return static_cast<unsigned>(std::fread(buffer, size, count, StreamOf(handle).file));
 }
 unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<std::FILE*>(handle)));
+  SaveStream& stream = StreamOf(handle);
+  const std::size_t written = std::fwrite(buffer, size, count, stream.file);
+  if (written != count) NoteError(stream);
+  return static_cast<unsigned>(written);
 }
 int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
-  return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
+  return std::fseek(StreamOf(handle).file, offset, origin);
 }
-long DLL_CALLCONV TellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
+long DLL_CALLCONV TellProc(fi_handle handle) { return std::ftell(StreamOf(handle).file); }
 
-// FreeImage's saver writing into the temporary file `fd`, which it closes. True when every byte
-// reached the file.
-bool SaveToFile(int fd, FIBITMAP* picture, const SaveRequest& request) {
+// FreeImage's saver writing into the temporary file `fd` (a descriptor of its own, closed here).
+// 0 when every byte reached the file; else the system's error number, or -1 when the saver
+// gave up without one.
+int SaveToFile(int fd, FIBITMAP* picture, const SaveRequest& request) {
   // glibc ignores the size unless it is given the buffer too; declared first, the buffer
   // outlives the stream.
   const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kWriteBuffer]);
   File file(::fdopen(fd, "w+b"));
   if (!file) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    return error;
   }
-  if (!buffer || std::setvbuf(file.get(), buffer.get(), _IOFBF, kWriteBuffer) != 0) return false;
+  if (!buffer || std::setvbuf(file.get(), buffer.get(), _IOFBF, kWriteBuffer) != 0) return ENOMEM;
+  SaveStream stream{file.get(), 0};
   FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
+  errno = 0;
   const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(request.formatCode),
-                                            picture, &io, file.get(), request.flags) != FALSE;
+                                            picture, &io, &stream, request.flags) != FALSE;
   // Closing flushes the buffer: a full disk shows here.
-  return std::fclose(file.release()) == 0 && saved;
+  if (std::fclose(file.release()) != 0 && stream.error == 0) stream.error = errno;
+  if (stream.error != 0) return stream.error;
+  return saved ? 0 : -1;
 }
+
+std::string Reason(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -116,29 +138,27 @@ bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& proble
     }
   }
 
-  std::string temporary = folder + "." + NameOf(request.target) + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    problem = "cannot write in the folder " + folder;
+  // No fsync: the rename already keeps a failed save or a crash from leaving a partial file
+  // under the target's name; waiting for the disk after every page is left out for its cost,
+  // so a power cut may still lose the newest pages.
+  platform::AtomicFile file(request.target, {NewFileMode(), /*sync=*/false, true});
+  if (!file.ok()) {
+    problem = "cannot create a file in the folder " + file.folder() + ": " + file.reason();
     return false;
   }
-  temporary.assign(name.data());
-  // No fsync: the rename below already keeps a failed save or a crash from leaving a partial
-  // file under the target's name; waiting for the disk after every page is left out for its
-  // cost, so a power cut may still lose the newest pages.
-  const bool moded = ::fchmod(fd, NewFileMode()) == 0;
-  if (!moded) ::close(fd);
-  const bool saved = moded && SaveToFile(fd, picture, request);
-  if (!saved) {
-    ::unlink(temporary.c_str());
+  const int copy = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    problem = "the page could not be written to " + request.target + ": " + Reason(errno);
+    return false;
+  }
+  const int written = SaveToFile(copy, picture, request);
+  if (written != 0) {
     problem = "the page could not be written to " + request.target;
+    if (written > 0) problem += ": " + Reason(written);
     return false;
   }
-  if (std::rename(temporary.c_str(), request.target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    problem = "cannot replace " + request.target;
+  if (!file.Commit()) {
+    problem = "cannot replace " + request.target + ": " + file.reason();
     return false;
   }
   return true;

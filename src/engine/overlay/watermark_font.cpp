@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,48 @@ std::string FoldName(std::string_view name) {
   return folded;
 }
 
+// A pattern naming `families` in order, after fontconfig's configuration has substituted it;
+// null when fontconfig cannot make one.
+FcPatternOwner SubstitutedPattern(std::initializer_list<const std::string*> families) {
+  FcPatternOwner pattern(FcPatternCreate());
+  if (!pattern) return pattern;
+  for (const std::string* family : families) {
+    if (FcPatternAddString(pattern.get(), FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(family->c_str())) == FcFalse) {
+      return FcPatternOwner();
+    }
+  }
+  if (FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern) == FcFalse) {
+    return FcPatternOwner();
+  }
+  return pattern;
+}
+
+std::vector<std::string> FoldedFamilies(const FcPattern* pattern) {
+  std::vector<std::string> families;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    families.push_back(FoldName(reinterpret_cast<const char*>(family)));
+  }
+  return families;
+}
+
+// Whether some rule of fontconfig's configuration (an alias, a metric or a generic
+// substitution) names the family. The substitution of the name alone cannot tell: every name
+// without a generic class gets the sans-serif fallback, and "Tahoma" gets the very same list
+// through its own rule. With a generic family already in the pattern that fallback stays
+// out, so any difference from what the generic family alone becomes comes from a rule for
+// the name.
+bool ConfigurationKnows(const std::string& name) {
+  static const std::string kProbe = "monospace";
+  const FcPatternOwner probeOnly = SubstitutedPattern({&kProbe});
+  const FcPatternOwner withName = SubstitutedPattern({&name, &kProbe});
+  if (!probeOnly || !withName) return false;
+  std::vector<std::string> families = FoldedFamilies(withName.get());
+  if (!families.empty() && families.front() == FoldName(name)) families.erase(families.begin());
+  return families != FoldedFamilies(probeOnly.get());
+}
+
 }  // namespace
 
 std::optional<std::string> ResolveFontFamily(std::string_view name) {
@@ -31,17 +74,11 @@ std::optional<std::string> ResolveFontFamily(std::string_view name) {
   if (requested.empty() || requested.find('\0') != std::string::npos) return std::nullopt;
   if (FcInit() == FcFalse) return std::nullopt;
 
-  FcPatternOwner pattern(FcPatternCreate());
+  FcPatternOwner pattern = SubstitutedPattern({&requested});
   if (!pattern) return std::nullopt;
-  if (FcPatternAddString(pattern.get(), FC_FAMILY,
-                         reinterpret_cast<const FcChar8*>(requested.c_str())) == FcFalse) {
-    return std::nullopt;
-  }
-  if (FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern) == FcFalse) return std::nullopt;
   FcDefaultSubstitute(pattern.get());
 
-  // The families that stand for the name: itself and the aliases bound to it strongly. The
-  // weakly bound ones are fontconfig's general defaults, which any unknown name falls back to.
+  // The families that stand for the name: itself and the aliases bound to it strongly.
   std::vector<std::string> accepted{FoldName(requested)};
   FcValue value;
   FcValueBinding binding;
@@ -56,16 +93,20 @@ std::optional<std::string> ResolveFontFamily(std::string_view name) {
   FcResult result = FcResultNoMatch;
   FcPatternOwner match(FcFontMatch(nullptr, pattern.get(), &result));
   if (!match || result != FcResultMatch) return std::nullopt;
-  FcChar8* family = nullptr;
+  FcChar8* primary = nullptr;
+  if (FcPatternGetString(match.get(), FC_FAMILY, 0, &primary) != FcResultMatch) {
+    return std::nullopt;
+  }
+  const std::string chosen(reinterpret_cast<const char*>(primary));
   // A font may carry several family names (for instance in other languages); any one counts.
+  FcChar8* family = nullptr;
   for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &family) == FcResultMatch; ++i) {
     const std::string folded = FoldName(reinterpret_cast<const char*>(family));
-    if (std::find(accepted.begin(), accepted.end(), folded) != accepted.end()) {
-      FcChar8* primary = nullptr;
-      if (FcPatternGetString(match.get(), FC_FAMILY, 0, &primary) != FcResultMatch) break;
-      return std::string(reinterpret_cast<const char*>(primary));
-    }
+    if (std::find(accepted.begin(), accepted.end(), folded) != accepted.end()) return chosen;
   }
+  // A weaker rule of the configuration (a generic class such as "Tahoma is a sans-serif")
+  // still makes the name a font the desktop has; only a name no rule knows is refused.
+  if (ConfigurationKnows(requested)) return chosen;
   return std::nullopt;
 }
 

@@ -24,9 +24,10 @@ struct WatermarkFont {
 inline constexpr double kMinFontPoints = 1;
 inline constexpr double kMaxFontPoints = 5000;
 
-// The installed family `name` stands for: a family of that name, or one fontconfig names as
-// its metric-compatible alias ("Arial" -> "Liberation Sans"). Empty when fontconfig would only
-// fall back to an unrelated default family.
+// The installed family `name` stands for: a family of that name, or the one fontconfig's
+// configuration maps it to through an alias, a metric-compatible substitute ("Arial" ->
+// "Liberation Sans") or a generic class ("Tahoma" -> sans-serif -> "DejaVu Sans"). Empty for a
+// name no rule knows, which fontconfig would only hand its general fallback.
 std::optional<std::string> ResolveFontFamily(std::string_view name);
 
 // The loaded font, or null when none is loaded.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/decode/bilevel_expand.h"
+#include "engine/decode/grey_stretch.h"
 #include "engine/job.h"
 #include "settings/formats.h"
 
@@ -74,8 +75,10 @@ Bitmap ConvertToRgb24(Bitmap picture) {
       return Apply(std::move(picture),
                    [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
     default:
-      picture = Apply(std::move(picture),
-                      [](FIBITMAP* dib) { return FreeImage_ConvertToStandardType(dib, TRUE); });
+      // Deep grey samples take the same stretch to their own range as the normalisation step
+      // gives them, so a step that needs 24 bits before it (rotation) does not change tones.
+      picture =
+          Replace(std::move(picture), [](FIBITMAP* dib) { return StretchGrey(dib).release(); });
       return Apply(std::move(picture), FreeImage_ConvertTo24Bits);
   }
 }

@@ -121,8 +121,17 @@ Bitmap AdjustPageColours(Bitmap picture) {
   const unsigned bits = Bits(picture);
   if (bits < 8 || bits > 32) picture = ConvertToRgb24(std::move(picture));
   if (!picture) return picture;
+  const BOOL invert = g_settings.imageInvert != 0 ? TRUE : FALSE;
+  // FreeImage_AdjustColors answers FALSE both when it fails and when the values ask for no
+  // change at all (brightness 0, contrast 0, gamma 1): only the first is a failure.
+  std::array<BYTE, 256> table{};
+  if (FreeImage_GetAdjustColorsLookupTable(table.data(), g_settings.imageBrightness,
+                                           g_settings.imageContrast, g_settings.imageGamma,
+                                           invert) == 0) {
+    return picture;
+  }
   if (!FreeImage_AdjustColors(picture.get(), g_settings.imageBrightness, g_settings.imageContrast,
-                              g_settings.imageGamma, g_settings.imageInvert != 0 ? TRUE : FALSE)) {
+                              g_settings.imageGamma, invert)) {
     return {};
   }
   return picture;

@@ -68,8 +68,7 @@ class ColourTest : public ::testing::Test {
 
 TEST_F(ColourTest, CmykWithItsProfileComesBackCloseToTheOriginal) {
   const std::vector<std::uint8_t> press = test::CmykPrinterIcc();
-  FixturePage page =
-      PageOf(PHOTOMETRIC_SEPARATED, 4, 8, test::SeparateToCmyk(chart_, press, 8));
+  FixturePage page = PageOf(PHOTOMETRIC_SEPARATED, 4, 8, test::SeparateToCmyk(chart_, press, 8));
   // Without the profile only the plain formula is left: far off, which makes the fixture a
   // fair test of the profile.
   const Bitmap formula = Convert(page, "formula.tif");
@@ -115,8 +114,8 @@ TEST_F(ColourTest, SixteenBitCmykIsTransformedAtSixteenBits) {
 TEST_F(ColourTest, LabPagesGoThroughLcms2ToSrgb) {
   for (const bool icc : {false, true}) {
     SCOPED_TRACE(icc ? "ICC L*a*b*" : "CIE L*a*b*");
-    const FixturePage page = PageOf(icc ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB, 3, 8,
-                                    test::RgbToLab8(chart_, icc));
+    const FixturePage page =
+        PageOf(icc ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB, 3, 8, test::RgbToLab8(chart_, icc));
     const Bitmap written = Convert(page, icc ? "icclab.tif" : "cielab.tif");
     ASSERT_TRUE(written);
     EXPECT_GE(test::Psnr(written.get(), chart_), 35.0);
@@ -198,8 +197,8 @@ TEST_F(ColourTest, IccHandlingDecidesTheProfileOfEveryKindOfPage) {
   EXPECT_EQ(FreeImage_GetBPP(converted.get()), 8U);
   for (const unsigned v : {0U, 5U, 40U, 95U}) {
     const double linear = std::pow(v / 255.0, 2.2);
-    const double srgb = linear <= 0.0031308 ? 12.92 * linear
-                                            : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    const double srgb =
+        linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
     EXPECT_NEAR(test::PixelAt(converted.get(), v, 0).red, srgb * 255.0, 1.5) << v;
   }
 }
@@ -223,12 +222,12 @@ TEST_F(ColourTest, DamagedOrAbsurdProfilesNeverFailThePage) {
     const char* reason;
   };
   const Case cases[] = {
-    {"cut", cutShort, "cut short"},
-    {"size", wrongSize, "cut short"},
-    {"garbage", garbage, "cut short"},
-    {"huge", huge, "larger than"},
-    {"link", link, "class"},
-    {"grey-on-cmyk", test::GreyGamma22Icc(), "does not describe CMYK"},
+      {"cut", cutShort, "cut short"},
+      {"size", wrongSize, "cut short"},
+      {"garbage", garbage, "cut short"},
+      {"huge", huge, "larger than"},
+      {"link", link, "class"},
+      {"grey-on-cmyk", test::GreyGamma22Icc(), "does not describe CMYK"},
   };
   const std::vector<std::uint8_t> cmykPixels =
       test::SeparateToCmyk(chart_, test::CmykPrinterIcc(), 8);
@@ -251,19 +250,21 @@ TEST_F(ColourTest, DamagedOrAbsurdProfilesNeverFailThePage) {
     const Bitmap written = Convert(page, std::string(c.name) + ".tif");
     ASSERT_TRUE(written);
     EXPECT_TRUE(ProfileOf(written.get()).empty());
-    EXPECT_GE(test::Psnr(written.get(), [&] {
-      std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
-      for (unsigned y = 0; y < kHeight; ++y) {
-        for (unsigned x = 0; x < kWidth; ++x) {
-          const test::Pixel p = test::PixelAt(reference.get(), x, y);
-          std::uint8_t* q = &rgb[(std::size_t{y} * kWidth + x) * 3];
-          q[0] = static_cast<std::uint8_t>(p.red);
-          q[1] = static_cast<std::uint8_t>(p.green);
-          q[2] = static_cast<std::uint8_t>(p.blue);
-        }
-      }
-      return rgb;
-    }()), 45.0);
+    EXPECT_GE(test::Psnr(written.get(),
+                         [&] {
+                           std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
+                           for (unsigned y = 0; y < kHeight; ++y) {
+                             for (unsigned x = 0; x < kWidth; ++x) {
+                               const test::Pixel p = test::PixelAt(reference.get(), x, y);
+                               std::uint8_t* q = &rgb[(std::size_t{y} * kWidth + x) * 3];
+                               q[0] = static_cast<std::uint8_t>(p.red);
+                               q[1] = static_cast<std::uint8_t>(p.green);
+                               q[2] = static_cast<std::uint8_t>(p.blue);
+                             }
+                           }
+                           return rgb;
+                         }()),
+              45.0);
   }
   // An RGB page with a damaged profile keeps its pixels and loses only the profile.
   FixturePage rgb = PageOf(PHOTOMETRIC_RGB, 3, 8, chart_);

@@ -94,6 +94,44 @@ TEST_F(LoadingTest, SixteenBitGreyIsStretchedToItsOwnRange) {
   EXPECT_EQ(PixelAt(page.get(), 2, 0).red, 255);
 }
 
+// A red-to-blue ramp of 16-bit samples with a constant green, and full alpha when asked.
+FixturePage DeepRgbRamp(std::uint32_t width, bool alpha) {
+  FixturePage page = test::RgbPage(width, 2, 16, [width](unsigned x, unsigned, unsigned c) {
+    const unsigned red = 65535U * x / (width - 1);
+    return c == 0 ? red : c == 1 ? 0x8080U : 65535U - red;
+  });
+  if (!alpha) return page;
+  std::vector<std::uint8_t> withAlpha;
+  for (std::size_t i = 0; i < page.pixels.size(); i += 6) {
+    withAlpha.insert(withAlpha.end(), page.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                     page.pixels.begin() + static_cast<std::ptrdiff_t>(i + 6));
+    withAlpha.insert(withAlpha.end(), {0xFF, 0xFF});
+  }
+  page.pixels = withAlpha;
+  page.samplesPerPixel = 4;
+  page.extraSample = EXTRASAMPLE_UNASSALPHA;
+  return page;
+}
+
+TEST_F(LoadingTest, DeepIntegerRgbIsScaledLinearlyNotToneMapped) {
+  constexpr std::uint32_t kWidth = 16;
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "64-bit RGBA" : "48-bit RGB");
+    const Bitmap page = Normalized(Write("deep.tif", {DeepRgbRamp(kWidth, alpha)}));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(FreeImage_GetImageType(page.get()), FIT_BITMAP);
+    EXPECT_EQ(FreeImage_GetBPP(page.get()), alpha ? 32U : 24U);
+    for (unsigned x = 0; x < kWidth; ++x) {
+      // Each 16-bit sample keeps its high byte, as FreeImage's own depth conversions do.
+      const unsigned red = 65535U * x / (kWidth - 1);
+      const test::Pixel pixel = PixelAt(page.get(), x, 0);
+      EXPECT_EQ(pixel.red, static_cast<int>(red >> 8)) << x;
+      EXPECT_EQ(pixel.green, 0x80) << x;
+      EXPECT_EQ(pixel.blue, static_cast<int>((65535U - red) >> 8)) << x;
+    }
+  }
+}
+
 TEST_F(LoadingTest, PageRangeFollowsFrameLoading) {
   struct RangeCase {
     int code, pages, first, last;

@@ -30,7 +30,13 @@ TEST_F(WatermarkFontTest, NamesResolveToInstalledFamiliesOrAliases) {
       {"Liberation Sans", "Liberation Sans"},
       {"liberation sans", "Liberation Sans"},  // fontconfig ignores case
       {"DejaVu Sans",     "DejaVu Sans"},
+      {"Tahoma",          "DejaVu Sans"},      // a sans-serif by the generic rules
+      {"Verdana",         "DejaVu Sans"},
+      {"Georgia",         "DejaVu Serif"},     // a serif, not the sans-serif fallback
+      {"Sans Serif",      "DejaVu Sans"},      // an alias of the generic family
+      {"monospace",       "DejaVu Sans Mono"},
       {"NoSuchFont123",   nullptr},            // not the default family it falls back to
+      {"Tahoma Nosuch",   nullptr},            // a known name inside does not count
       {"",                nullptr},
   };
   // clang-format on

@@ -1,0 +1,97 @@
+// What a console run writes for particular settings and file names, checked through the real
+// program: which files appear and what their pixels hold.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace quarlin::console {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunQuarlin;
+
+// A grey TIFF of `pages` pages with a horizontal ramp, written with libtiff.
+void WriteGreyTiff(const std::string& path, int pages = 1) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr) << path;
+  constexpr int kWidth = 32;
+  constexpr int kHeight = 8;
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+    std::vector<unsigned char> row(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) row[x] = static_cast<unsigned char>(x * 8 + p);
+      ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+    }
+    ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PageResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteGreyTiff(dir_ / "scan.tif");
+    fs::create_directories(Out());
+  }
+  std::string Out() const { return dir_ / "out"; }
+  // Converts `input` into a fresh output folder; the folder's files afterwards.
+  std::vector<std::string> Convert(const std::string& input, std::vector<std::string> options,
+                                   int expectedStatus = 0) {
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    std::vector<std::string> args{"-q", "-i", input, "-o", Out()};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto result = RunQuarlin(args, dir_.path().string());
+    EXPECT_EQ(result.exitStatus, expectedStatus) << result.output << result.errors;
+    return FilesIn(Out());
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(PageResultsTest, NeutralColourValuesLeaveThePageAsItIs) {
+  ASSERT_EQ(Convert(dir_ / "scan.tif", {}), (std::vector<std::string>{"scan.jpg"}));
+  const std::string plain = test::ReadFile(Out() + "/scan.jpg");
+  test::WriteFile(dir_ / "neutral.ini", "[CLI]\n--GAMMA = 1.0\n");
+  const std::vector<std::string> neutral[] = {
+      {"--gamma=1"},
+      {"--gamma=1.0"},
+      {"--brightness=0"},
+      {"--contrast=0"},
+      {"--profile=" + (dir_ / "neutral.ini")},
+      {"--brightness=0", "--contrast=0", "--gamma=1"},
+  };
+  for (const auto& options : neutral) {
+    ASSERT_EQ(Convert(dir_ / "scan.tif", options), (std::vector<std::string>{"scan.jpg"}))
+        << options.front();
+    EXPECT_EQ(test::ReadFile(Out() + "/scan.jpg"), plain) << options.front();
+  }
+  // A value that does change something still changes the page.
+  for (const char* option : {"--gamma=2", "--brightness=20", "--contrast=-30"}) {
+    ASSERT_EQ(Convert(dir_ / "scan.tif", {option}), (std::vector<std::string>{"scan.jpg"}))
+        << option;
+    EXPECT_NE(test::ReadFile(Out() + "/scan.jpg"), plain) << option;
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::console
