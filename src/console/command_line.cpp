@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console_run.h"
+#include "console/console_texts.h"
 #include "console/desktop_hook.h"
 #include "console/options.h"
 #include "engine/job.h"
@@ -20,7 +21,10 @@ namespace quarlin::console {
 
 CommandLineValues g_commandLine;
 
-void ResetCommandLine() { g_commandLine = CommandLineValues{}; }
+void ResetCommandLine() {
+  g_commandLine = CommandLineValues{};
+  ResetValueOrigins();
+}
 
 bool DebugMode() { return g_commandLine.debugMode == "DEBUG"; }
 
@@ -192,12 +196,31 @@ void ApplyLaterRule(const ParameterRule& rule, std::size_t i) {
   }
 }
 
+// Callers may pass options of other versions, so what is not known is ignored, but said: a
+// misspelt option or a second file the shell expanded would otherwise vanish without a word.
+void WarnIgnored(std::size_t i) {
+  const std::string_view parameter = settings::Trim(g_commandLine.parameters[i]);
+  if (parameter.empty()) return;
+  if (!parameter.starts_with('-')) {
+    platform::WriteErrorLine(resources::ExpandPlaceholders(texts::kIgnoredParameter, parameter));
+    return;
+  }
+  // Names that mean something as the first parameter are known, wherever they stand.
+  if (FindFirstAction(ParameterName(i)) != FirstAction::kNone) return;
+  const std::string_view name =
+      parameter.starts_with("--") ? parameter.substr(0, parameter.find('=')) : parameter;
+  platform::WriteErrorLine(resources::ExpandPlaceholders(texts::kUnknownOption, name));
+}
+
 // Reads every parameter in order until the first error.
 void ExamineParameters() {
   const std::size_t count = g_commandLine.parameters.size();
   for (std::size_t i = 0; i < count && g_commandLine.error.empty(); ++i) {
     const std::string name = ParameterName(i);
-    if (name.empty()) continue;
+    if (name.empty()) {
+      WarnIgnored(i);
+      continue;
+    }
     if (const ParameterRule* rule = FindRule(kValueRules, name)) {
       if (rule->action == Action::kInput) g_commandLine.inputGiven = true;
       ApplyValueRule(*rule, name, i);
@@ -208,7 +231,11 @@ void ExamineParameters() {
       if (result == OptionResult::kMissingValue) g_commandLine.error = kIncorrectParameters;
       if (result != OptionResult::kNotAnOption) continue;
     }
-    if (const ParameterRule* rule = FindRule(kLaterRules, name)) ApplyLaterRule(*rule, i);
+    if (const ParameterRule* rule = FindRule(kLaterRules, name)) {
+      ApplyLaterRule(*rule, i);
+    } else {
+      WarnIgnored(i);
+    }
   }
 }
 
@@ -291,7 +318,7 @@ std::optional<int> RunCommandLine() {
 
   if (!g_commandLine.error.empty()) {
     platform::SetConsoleTitle(settings::VersionedTitle());
-    platform::WriteLine(std::string(kErrorPrefix) + g_commandLine.error);
+    platform::WriteErrorLine(std::string(kErrorPrefix) + g_commandLine.error);
     if (g_commandLine.pause) platform::WaitForKey();
     return kExitError;
   }

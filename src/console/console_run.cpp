@@ -55,16 +55,17 @@ void Status(const StatusLine& line, bool quiet, std::string_view s1 = {},
 }
 
 int Fail(std::string_view errorLine) {
-  platform::WriteLine(errorLine);
+  platform::WriteErrorLine(errorLine);
   return kExitError;
 }
 
-// The text after the path's last ".", when that "." stands after the last folder separator
-// and blank and does not begin the file name; it ends at a double quote. Empty otherwise.
+// The text after the path's last ".", when that "." stands after the last "/" (the only folder
+// separator: "\" is part of a name) and blank and does not begin the file name; it ends at a
+// double quote. Empty otherwise.
 std::string Extension(const std::string& path) {
   const auto dot = path.rfind('.');
   if (dot == std::string::npos) return {};
-  const auto boundary = path.find_last_of("/\\ ");
+  const auto boundary = path.find_last_of("/ ");
   if (boundary != std::string::npos && dot < boundary) return {};
   const std::size_t nameStart = boundary == std::string::npos ? 0 : boundary + 1;
   if (dot == nameStart) return {};

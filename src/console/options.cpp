@@ -1,7 +1,11 @@
 #include "console/options.h"
 
+#include <map>
 #include <optional>
 
+#include "console/console_texts.h"
+#include "platform/console.h"
+#include "resources/language.h"
 #include "settings/keywords.h"
 #include "settings/pref_file.h"
 #include "util/text_util.h"
@@ -191,6 +195,8 @@ std::string WithoutEnclosingQuotes(std::string_view text) {
   return std::string(text);
 }
 
+std::map<settings::SettingId, ValueOrigin> g_origins;
+
 }  // namespace
 
 std::span<const OptionRow> OptionTable() { return kOptions; }
@@ -239,6 +245,8 @@ OptionResult ApplyOption(std::string_view name, std::string_view value, OptionSo
     StoreInteger(settings::Descriptor(row->sideEffect.setting), row->sideEffect.value);
   }
   StoreValue(*row, value);
+  // A later command-line value overrides the profile's; ReadProfile notes its own.
+  g_origins.erase(row->target);
   return OptionResult::kApplied;
 }
 
@@ -253,13 +261,25 @@ bool ReadProfile(const std::string& path) {
   for (const settings::PrefEntry& entry : group->entries) {
     const std::string name = settings::ToUpperAscii(entry.key);
     const std::string_view value = settings::Trim(entry.value);
-    if (name == "--FILENAME-MASK") {
-      ApplyOption(name, WithoutEnclosingQuotes(value), OptionSource::kProfile);
+    const OptionResult result =
+        name == "--FILENAME-MASK"
+            ? ApplyOption(name, WithoutEnclosingQuotes(value), OptionSource::kProfile)
+            : ApplyOption(name, value, OptionSource::kProfile);
+    if (result == OptionResult::kApplied) {
+      g_origins[FindOption(name, OptionSource::kProfile)->target] = {path, entry.line};
     } else {
-      ApplyOption(name, value, OptionSource::kProfile);
+      platform::WriteErrorLine(resources::ExpandPlaceholders(texts::kUnknownProfileKey, entry.key,
+                                                             path, std::to_string(entry.line)));
     }
   }
   return true;
 }
+
+const ValueOrigin* ProfileOrigin(settings::SettingId id) {
+  const auto found = g_origins.find(id);
+  return found == g_origins.end() ? nullptr : &found->second;
+}
+
+void ResetValueOrigins() { g_origins.clear(); }
 
 }  // namespace quarlin::console

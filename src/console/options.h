@@ -45,8 +45,19 @@ std::int64_t ParseOptionInteger(std::string_view text);
 // value that is empty or begins with "--" is missing and changes nothing.
 OptionResult ApplyOption(std::string_view name, std::string_view value, OptionSource source);
 
-// Applies the keys of the file's first [CLI] group in file order. False when the path is empty
-// or the file cannot be read (missing, a folder, not a regular file, no access).
+// Applies the keys of the file's first [CLI] group in file order; a key that is no option is
+// named in a warning with the file and line. False when the path is empty or the file cannot
+// be read (missing, a folder, not a regular file, no access).
 bool ReadProfile(const std::string& path);
+
+// Where a profile set a setting's current value, so that an error about the value can say.
+struct ValueOrigin {
+  std::string file;  // the profile's path as given
+  int line = 0;
+};
+// The profile line that set the current value of `id`; nullptr when the value is a default
+// or came from the command line.
+const ValueOrigin* ProfileOrigin(settings::SettingId id);
+void ResetValueOrigins();
 
 }  // namespace quarlin::console

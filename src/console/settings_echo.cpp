@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
+#include "console/console_texts.h"
+#include "console/options.h"
 #include "engine/overlay/overlays.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/keywords.h"
 #include "settings/settings.h"
@@ -330,7 +333,13 @@ std::string EchoAndCheckSettings(std::string_view inputFormat, std::string_view 
       }
       platform::WriteLine(line);
     } else if (!Passes(row, outputFormat)) {
-      return std::string(row.error);
+      std::string error(row.error);
+      // A value from a profile is wrong in the file: say where, so it can be found.
+      if (const ValueOrigin* origin = ProfileOrigin(row.id)) {
+        error += resources::ExpandPlaceholders(texts::kValueWhere, origin->file,
+                                               std::to_string(origin->line));
+      }
+      return error;
     }
   }
   return {};

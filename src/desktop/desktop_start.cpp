@@ -12,6 +12,7 @@
 #include "desktop/main_window.h"
 #include "desktop/update_check.h"
 #include "desktop/window_identity.h"
+#include "desktop/window_placement.h"
 #include "platform/instance_lock.h"
 #include "resources/language.h"
 #include "resources/themes.h"
@@ -82,6 +83,9 @@ MainWindow* StartDesktopWindow() {
   resources::LoadThemeImages(true, true, true);
   MainWindow* window = BuildMainWindow();
   window->show();
+  // Placed before it was shown to keep an absurd stored size from being allocated; placed
+  // again now that the frame around it is known.
+  KeepOnScreens(*window);
   window->PostLayoutStep();
   return window;
 }
@@ -131,6 +135,7 @@ int DesktopStart(int argc, char** argv) {
   // Once the window is on the screen, so the question has something to stand in front of.
   QTimer::singleShot(0, window, [window] { RunScheduledUpdateCheck(window); });
   QApplication::exec();
+  EndUpdateCheck();
   ShutdownDesktop(window);
   ReleaseApplication();
   platform::ReleaseInstanceLock();

@@ -22,6 +22,7 @@
 
 #include "desktop/input_output.h"
 #include "desktop/preferences/preferences_window.h"
+#include "desktop/window_placement.h"
 #include "engine/job.h"
 #include "resources/language.h"
 #include "settings/formats.h"
@@ -364,8 +365,10 @@ MainWindow* BuildMainWindow() {
   auto* window = new MainWindow();
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   const auto& s = settings::g_settings;
-  window->resize(std::max(s.windowWidth, kMinimumClientWidth), kClientHeight);
-  window->move(s.windowX, s.windowY);
+  const QRect placement = FitPlacement(s.windowX, s.windowY, s.windowWidth, kClientHeight,
+                                       ScreensArea(), QSize(kMinimumClientWidth, kClientHeight));
+  window->resize(placement.size());
+  window->move(placement.topLeft());
   settings::formats::BuildFormatCatalogues();
   if (s.isMaximized == 1) window->setWindowState(window->windowState() | Qt::WindowMaximized);
   if (s.recentOutFolders.empty()) window->OutputFolderBox()->addItem(QString());

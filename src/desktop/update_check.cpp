@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "desktop/shell_open.h"
 #include "desktop/version_fetch.h"
@@ -70,26 +76,88 @@ bool Present(QWidget* parent, UpdateBox kind) {
                               resources::LanguageText("Msg", look.textKey)});
 }
 
-// The exchange blocks the windows for up to its time limit: show that the program is busy.
-class BusyCursor {
+// The exchange runs on a thread of its own, so the windows go on while a slow server takes
+// its time; the window thread shows the outcome when it ends. One check at a time.
+class UpdateCheckRun {
  public:
-  BusyCursor() : shown_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (shown_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  ~UpdateCheckRun() { End(); }
+
+  bool Running() const { return running_; }
+
+  void Start(QWidget* parent) {
+    if (running_) return;
+    Join();  // the last one has finished: only its thread is left to collect
+    std::string url = VersionFileUrl();
+    std::string agent = settings::VersionedTitle();
+    const FetchLimits limits = FetchLimitsFromEnvironment();
+    running_ = true;
+    cancelled_ = false;
+    parent_ = parent;
+    hadParent_ = parent != nullptr;
+    ShowBusy(true);
+    try {
+      thread_ = std::thread([this, url = std::move(url), agent = std::move(agent), limits] {
+        const int version = ServerVersionNumber(FetchVersionText(url, agent, limits, &cancelled_));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, version] { Finish(version); },
+            Qt::QueuedConnection);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: check here, as a blocking check is better than none.
+      Finish(ServerVersionNumber(FetchVersionText(url, agent, limits)));
+    }
   }
-  ~BusyCursor() {
-    if (shown_) QApplication::restoreOverrideCursor();
+
+  // Gives up a running exchange and waits for its thread; no outcome is shown.
+  void End() {
+    cancelled_ = true;
+    Join();
+    if (running_) ShowBusy(false);
+    running_ = false;
   }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
 
  private:
-  bool shown_;
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  static void ShowBusy(bool busy) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    if (busy) {
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+  }
+
+  void Finish(int version) {
+    if (!running_) return;  // ended meanwhile
+    ShowBusy(false);
+    // A window closed meanwhile takes the outcome with it.
+    if (!cancelled_ && !(hadParent_ && parent_.isNull())) ShowOutcome(parent_.data(), version);
+    running_ = false;
+  }
+
+  static void ShowOutcome(QWidget* parent, int version) {
+    if (version == 0) {
+      Present(parent, UpdateBox::ConnectionProblem);
+    } else if (version > settings::kVersionNumber) {
+      if (Present(parent, UpdateBox::NewVersion)) {
+        ShellOpen(QString::fromStdString(ProductPageUrl()));
+      }
+    } else {
+      Present(parent, UpdateBox::NoUpdate);
+    }
+  }
+
+  std::thread thread_;
+  std::atomic<bool> cancelled_{false};
+  bool running_ = false;  // the rest is the window thread's only
+  QPointer<QWidget> parent_;
+  bool hadParent_ = false;
 };
 
-int FetchServerVersion() {
-  const BusyCursor busy;
-  return ServerVersionNumber(FetchVersionText(VersionFileUrl(), settings::VersionedTitle()));
-}
+UpdateCheckRun g_updateCheck;
 
 }  // namespace
 
@@ -114,18 +182,11 @@ int ServerVersionNumber(const std::string& fetched) {
   return value;
 }
 
-void CheckForUpdatesNow(QWidget* parent) {
-  const int version = FetchServerVersion();
-  if (version == 0) {
-    Present(parent, UpdateBox::ConnectionProblem);
-  } else if (version > settings::kVersionNumber) {
-    if (Present(parent, UpdateBox::NewVersion)) {
-      ShellOpen(QString::fromStdString(ProductPageUrl()));
-    }
-  } else {
-    Present(parent, UpdateBox::NoUpdate);
-  }
-}
+void CheckForUpdatesNow(QWidget* parent) { g_updateCheck.Start(parent); }
+
+bool UpdateCheckRunning() { return g_updateCheck.Running(); }
+
+void EndUpdateCheck() { g_updateCheck.End(); }
 
 void RunScheduledUpdateCheck(QWidget* parent) {
   auto& general = settings::g_settings;

@@ -11,8 +11,15 @@ namespace quarlin::desktop {
 
 // The command `Check For New Version`: fetches the version file and tells the result in one of
 // three boxes (connection problems, new version with Yes/No to open the product page, no
-// update). Does not change `Update Date`.
+// update). Does not change `Update Date`. The exchange runs off the window thread: the call
+// returns at once, and the box comes when the exchange ends (nothing while one is running
+// already, and nothing when `parent` has gone meanwhile).
 void CheckForUpdatesNow(QWidget* parent);
+// True from the start of a check until its outcome has been shown.
+bool UpdateCheckRunning();
+// Gives up a running check and waits for its thread (within about a second); the desktop
+// calls it before the program ends.
+void EndUpdateCheck();
 
 // Called once by the desktop start after the window is shown: when `General` / `Update Range`
 // is not "never" and its interval has passed since `Update Date`, asks whether to check now

@@ -20,6 +20,7 @@ struct Exchange {
   bool anyData = false;   // a first byte of the reply (header or body) has arrived
   Clock::time_point start;
   long firstDataMs = 0;
+  const std::atomic<bool>* cancelled = nullptr;  // set by another thread to give up now
 };
 
 std::size_t OnHeader(char* /*data*/, std::size_t size, std::size_t count, void* user) {
@@ -43,6 +44,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& exchange = *static_cast<const Exchange*>(user);
+  if (exchange.cancelled != nullptr && exchange.cancelled->load()) return 1;
   if (exchange.anyData) return 0;
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.start);
@@ -99,7 +101,7 @@ FetchLimits FetchLimitsFromEnvironment() {
 }
 
 std::string FetchVersionText(const std::string& url, const std::string& userAgent,
-                             const FetchLimits& limits) {
+                             const FetchLimits& limits, const std::atomic<bool>* cancelled) {
   if (url.empty()) return {};
   const std::string host = HostOf(url);
   if (host.empty()) return {};
@@ -118,6 +120,7 @@ std::string FetchVersionText(const std::string& url, const std::string& userAgen
 
   Exchange exchange;
   exchange.firstDataMs = limits.firstDataMs;
+  exchange.cancelled = cancelled;
   const bool configured =
       Set(handle, CURLOPT_URL, url.c_str()) && Set(handle, CURLOPT_PROTOCOLS_STR, "http,https") &&
       Set(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) &&

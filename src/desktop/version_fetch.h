@@ -5,6 +5,7 @@
 //   QUARLIN_UPDATE_FIRST_DATA_MS  wait for the first data (default 10000);
 //   QUARLIN_UPDATE_TOTAL_MS       the whole exchange, connection included (default 30000).
 
+#include <atomic>
 #include <string>
 
 namespace quarlin::desktop {
@@ -25,8 +26,10 @@ FetchLimits FetchLimitsFromEnvironment();
 // (the default agent when `userAgent` is empty). http is plain, https verifies the peer's
 // certificate and host name. Returns the first three characters of the body with blanks and
 // line breaks trimmed at both ends, or "" on any failure (bad URL, no connection, refused
-// certificate, a status other than 2xx, no data in time, a reply without a body).
+// certificate, a status other than 2xx, no data in time, a reply without a body). When
+// `cancelled` becomes true (from another thread) the exchange ends within about a second.
 std::string FetchVersionText(const std::string& url, const std::string& userAgent,
-                             const FetchLimits& limits = FetchLimitsFromEnvironment());
+                             const FetchLimits& limits = FetchLimitsFromEnvironment(),
+                             const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace quarlin::desktop

@@ -12,13 +12,13 @@ Job g_job;
 RunStatus g_runStatus;
 
 namespace {
-// The text after the last "." of the file name, lower-cased; empty when a blank or a folder
-// separator follows that ".".
+// The text after the last "." of the file name, lower-cased; empty when a blank or a "/"
+// follows that "." ("\" is an ordinary character of a name).
 std::string LowerExtension(const std::string& path) {
   const auto dot = path.rfind('.');
   if (dot == std::string::npos) return {};
   const std::string tail = path.substr(dot + 1);
-  if (tail.find_first_of(" /\\") != std::string::npos) return {};
+  if (tail.find_first_of(" /") != std::string::npos) return {};
   return settings::ToLowerAscii(tail);
 }
 }  // namespace

@@ -33,9 +33,13 @@ void DebugLine(const std::string& text) {
   if (DebugRun()) platform::WriteLine(text);
 }
 
+// A console run names every failed page and its reason, debug mode or not: without it a file
+// with one bad page ends in "Conversion stopped" and nothing to go on.
 void ReportPageFailure(int frameNumber, const std::string& reason) {
-  DebugLine("[ERROR] Page " + std::to_string(frameNumber) + ": " +
-            (reason.empty() ? std::string("the page could not be converted") : reason));
+  if (!g_job.commandLine) return;
+  platform::WriteErrorLine(
+      "[ERROR] Page " + std::to_string(frameNumber) + ": " +
+      (reason.empty() ? std::string("the page could not be converted") : reason));
 }
 
 // What was left out of the page without failing it (a profile, a metadata block).
@@ -170,7 +174,7 @@ int ConversionWorker() {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<std::string> written;
     if (!ConvertFileWriting(page, written)) {
-      DebugLine("[ERROR] Unable to convert the file!");
+      if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
       lastDuration = 0;
       continue;
     }

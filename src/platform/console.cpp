@@ -36,16 +36,54 @@ std::string PrintableTitle(std::string_view title) {
   return clean;
 }
 
-}  // namespace
+void AppendHex(std::string& out, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0x0F];
+}
 
-void WriteLine(std::string_view text) {
-  std::string line(text);
+void WriteLineTo(int fd, std::FILE* stream, std::string_view text) {
+  std::string line = PrintableLine(text);
   line += '\n';
   const std::lock_guard guard(g_outputLock);
   // Anything buffered in stdio first, so the order of lines holds.
-  std::fflush(stdout);
-  WriteAll(STDOUT_FILENO, line);
+  std::fflush(stream);
+  WriteAll(fd, line);
 }
+
+}  // namespace
+
+std::string PrintableLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      AppendHex(out, byte);
+      AppendHex(out, next);
+      ++i;
+    } else if (byte == 0x1B) {
+      out += "\\e";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      AppendHex(out, byte);
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void WriteLine(std::string_view text) { WriteLineTo(STDOUT_FILENO, stdout, text); }
+
+void WriteErrorLine(std::string_view text) { WriteLineTo(STDERR_FILENO, stderr, text); }
 
 void SetConsoleTitle(std::string_view title) {
   if (::isatty(STDOUT_FILENO) != 1) return;

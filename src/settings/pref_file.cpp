@@ -83,7 +83,7 @@ std::string_view TrimTrailing(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-void ParseLine(std::string_view line, PrefFile& file) {
+void ParseLine(std::string_view line, int number, PrefFile& file) {
   line = TrimLeading(line);
   if (line.empty() || line.front() == ';') return;
   if (line.front() == '[') {
@@ -95,6 +95,7 @@ void ParseLine(std::string_view line, PrefFile& file) {
   if (file.groups.empty()) return;  // belongs to no group: never looked up
   const auto equals = line.find('=');
   PrefEntry entry;
+  entry.line = number;
   if (equals == std::string_view::npos) {
     // A bare word is an entry without a value (profile flags such as "--PNG-INTERLACED").
     entry.key = std::string(TrimTrailing(line));
@@ -131,12 +132,14 @@ PrefFile ParsePrefText(std::string_view bytes) {
   PrefFile file;
   const std::string_view all(text);
   std::size_t start = 0;
+  int number = 0;
   while (start < all.size()) {
+    ++number;
     auto end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
     std::string_view line = all.substr(start, end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    ParseLine(line, file);
+    ParseLine(line, number, file);
     start = end + 1;
   }
   return file;

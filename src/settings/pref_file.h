@@ -13,6 +13,7 @@ namespace quarlin::settings {
 struct PrefEntry {
   std::string key;    // as written, trailing blanks and tabs removed
   std::string value;  // UTF-8, blanks and tabs removed at both ends
+  int line = 0;       // its line in the file, from 1, for messages that say where
 };
 
 struct PrefGroup {

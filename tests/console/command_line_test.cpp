@@ -90,7 +90,7 @@ TEST(CommandLineBinaryTest, HelpAndVersionCountOnlyAsFirstParameter) {
     const auto lines = Lines(result.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), Banner());
-    EXPECT_EQ(lines.back(), "Error: Invalid input file");
+    EXPECT_EQ(result.errors, "Error: Invalid input file\n");
     EXPECT_EQ(result.output.find("Usage:"), std::string::npos);
     EXPECT_EQ(result.exitStatus, 1);
   }
@@ -163,7 +163,9 @@ TEST(CommandLineBinaryTest, ParameterErrorsEndWithOneErrorLine) {
     const auto result = RunQuarlin(c.args, folder);
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
-    EXPECT_EQ(result.output, c.line + "\n") << shown;
+    // Error lines go to standard error; nothing else is printed.
+    EXPECT_EQ(result.errors, c.line + "\n") << shown;
+    EXPECT_EQ(result.output, "") << shown;
     EXPECT_EQ(result.exitStatus, 1) << shown;
   }
 }
@@ -175,15 +177,16 @@ TEST(CommandLineBinaryTest, ProfileIsAppliedWhereItStands) {
   // only on the missing input.
   auto result = RunQuarlin({"-q", "--profile=p.ini", "--jpg-quality=90", "-i", "missing.tif"},
                            dir.path().string());
-  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
   // Quotes around the profile path are removed.
   result = RunQuarlin({"-q", "--profile=\"p.ini\"", "-i", "missing.tif"}, dir.path().string());
-  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
 }
 
 TEST(CommandLineBinaryTest, PauseAfterAnErrorDoesNotPromptOrHang) {
   const auto result = RunQuarlin({"-p", "-i"});
-  EXPECT_EQ(result.output, "Error: Incorrect number of parameters\n");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "Error: Incorrect number of parameters\n");
   EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -191,9 +194,9 @@ TEST(CommandLineBinaryTest, PauseAfterARunPromptsLast) {
   TempDir dir;
   const auto result = RunQuarlin({"-i", "missing.tif", "-p"}, dir.path().string());
   const auto lines = Lines(result.output);
-  ASSERT_GE(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), Banner());
-  EXPECT_EQ(lines[lines.size() - 2], "Error: Invalid input file");
+  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
   EXPECT_EQ(lines.back(), "Press any key to exit.");
   EXPECT_EQ(result.exitStatus, 1);
 }
@@ -201,7 +204,8 @@ TEST(CommandLineBinaryTest, PauseAfterARunPromptsLast) {
 TEST(CommandLineBinaryTest, QuietSuppressesTheBannerButNotTheError) {
   TempDir dir;
   const auto result = RunQuarlin({"--QUIET", "-i", "missing.tif"}, dir.path().string());
-  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
   EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -219,12 +223,55 @@ TEST(CommandLineBinaryTest, InputValueKeepsItsCaseAndLosesEnclosingQuotes) {
   }
 }
 
-TEST(CommandLineBinaryTest, UnknownNamesAndBareWordsAreIgnored) {
+// Callers may pass options of other versions: they are ignored, but each one is named, in the
+// order given, and the run goes on.
+TEST(CommandLineBinaryTest, UnknownNamesAndBareWordsAreIgnoredWithAWarning) {
   TempDir dir;
-  const auto result = RunQuarlin(
-      {"-q", "word", "-x", "--nonsense=1", "--fr-solid-opacity=9", "-U2", "-i", "missing.tif"},
-      dir.path().string());
-  EXPECT_EQ(result.output, "Error: Invalid input file\n");
+  const auto result = RunQuarlin({"-q", "word", "-x", "--nonsense=1", "--fr-solid-opacity=9", "-U2",
+                                  "-i", "missing.tif", "--Jpg-Qualty=5", "a/2.tif", "-h"},
+                                 dir.path().string());
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(Lines(result.errors), (std::vector<std::string>{
+                                      "Warning: ignored parameter word (one file per -i)",
+                                      "Warning: unknown option -x (ignored)",
+                                      "Warning: unknown option --nonsense (ignored)",
+                                      "Warning: unknown option -U2 (ignored)",
+                                      "Warning: unknown option --Jpg-Qualty (ignored)",
+                                      "Warning: ignored parameter a/2.tif (one file per -i)",
+                                      "Error: Invalid input file",
+                                  }));
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+// A profile's unknown keys and bad values name the file and the line they stand on; the same
+// value given on the command line keeps its plain error line.
+TEST(CommandLineBinaryTest, ProfileProblemsSayWhere) {
+  TempDir dir;
+  WriteFile(dir / "settings.ini",
+            "; made by hand\n[CLI]\n--JPG-QUALTY = 5\n--JPG-QUALITY = 0\n--WIDTH = 40\n");
+  struct Case {
+    Args args;
+    std::vector<std::string> errors;
+  };
+  const std::string unknown =
+      "Warning: unknown option --JPG-QUALTY in settings.ini line 3 (ignored)";
+  const Case cases[] = {
+      {{"--profile=settings.ini"},
+       {unknown, "Error: Invalid jpg-quality value in settings.ini line 4"}},
+      {{"--profile=settings.ini", "--jpg-quality=80"}, {unknown, "Error: Invalid height value"}},
+      {{"--profile=settings.ini", "--jpg-quality=80", "--height=0"},
+       {unknown, "Error: Invalid height value"}},
+      {{"--jpg-quality=0"}, {"Error: Invalid jpg-quality value"}},
+  };
+  WriteTiff(dir / "a.tif");
+  for (const Case& c : cases) {
+    Args args{"-q", "-i", "a.tif"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = RunQuarlin(args, dir.path().string());
+    EXPECT_EQ(Lines(result.errors), c.errors) << c.args.back();
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.exitStatus, 1);
+  }
 }
 
 // In-process: what RunCommandLine leaves behind when it hands over to the desktop start.

@@ -140,8 +140,9 @@ TEST_F(ConsoleRunTest, EachFailedCheckPrintsItsErrorAndConvertsNothing) {
       if (quiet) args.push_back("-q");
       const auto result = RunQuarlin(Args(args), dir_.path().string());
       const auto lines = Lines(result.output);
-      ASSERT_FALSE(lines.empty()) << c.error;
-      EXPECT_EQ(lines.back(), c.error) << c.args.front() << (quiet ? " quiet" : "");
+      // The error line alone on standard error, also in quiet mode.
+      EXPECT_EQ(result.errors, std::string(c.error) + "\n")
+          << c.args.front() << (quiet ? " quiet" : "");
       EXPECT_EQ(result.exitStatus, 1) << c.error;
       EXPECT_FALSE(Contains(lines, "Importing...")) << c.error;
       EXPECT_EQ(Contains(lines, "Preparing..."), !quiet) << c.error;
@@ -448,11 +449,52 @@ TEST_F(ConsoleRunTest, FileThatFailsToConvertStopsWithStatusTwo) {
   const auto result = RunQuarlin({"-d", "-i", dir_ / "fake.tif", "-o", Out()});
   const auto lines = Lines(result.output);
   EXPECT_TRUE(Contains(lines, "File Format: PNG")) << result.output;
-  EXPECT_TRUE(Contains(lines, "[ERROR] Unable to convert the file!")) << result.output;
+  EXPECT_TRUE(Contains(Lines(result.errors), "[ERROR] Unable to convert the file!"))
+      << result.errors;
+  EXPECT_FALSE(Contains(lines, "[ERROR] Unable to convert the file!"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), kStopped);
   EXPECT_FALSE(Contains(lines, "Conversion complete"));
   EXPECT_EQ(result.exitStatus, 2);
+}
+
+// Without -d, and even with -q, each failed page is named on standard error with the system's
+// reason; the pages that could be written are, and the file counts as not converted.
+TEST_F(ConsoleRunTest, FailedPagesAreNamedWithTheirReason) {
+  WriteTiff(dir_ / "three.tif", 3);
+  fs::create_directory(Out() + "/three[2].jpg");  // a folder where page 2 should go
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string> args{"-i", dir_ / "three.tif", "-o", Out()};
+    if (quiet) args.push_back("-q");
+    const auto result = RunQuarlin(args);
+    EXPECT_EQ(Lines(result.errors),
+              std::vector<std::string>{"[ERROR] Page 2: cannot replace " + Out() +
+                                       "/three[2].jpg: Is a directory"});
+    EXPECT_EQ(Lines(result.output).back(), kStopped);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(FilesIn(Out()),
+              (std::vector<std::string>{"three[1].jpg", "three[2].jpg", "three[3].jpg"}));
+    EXPECT_TRUE(fs::is_directory(Out() + "/three[2].jpg"));
+  }
+}
+
+// Control characters of a file name are shown written out in console lines; the file written
+// keeps the real name.
+TEST_F(ConsoleRunTest, ControlCharactersInNamesAreWrittenOut) {
+  const std::string name =
+      "a\x1B]0;owned\x07"
+      "b\nc\x7F";
+  WriteTiff(dir_ / (name + ".tif"));
+  const auto result = RunQuarlin({"-d", "-i", dir_ / (name + ".tif"), "-o", Out()});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  const std::string shown = "a\\e]0;owned\\x07b\\nc\\x7F";
+  const auto lines = Lines(result.output);
+  EXPECT_TRUE(Contains(lines, "Input: " + (dir_ / (shown + ".tif")))) << result.output;
+  EXPECT_TRUE(Contains(lines, "[OK] Saving As: " + Out() + "/" + shown + ".jpg")) << result.output;
+  for (const std::string& line : lines) {
+    for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+  }
+  EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{name + ".jpg"});
 }
 
 TEST_F(ConsoleRunTest, CustomTimestampIsSetOnTheOutput) {

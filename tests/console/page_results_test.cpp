@@ -93,5 +93,46 @@ TEST_F(PageResultsTest, NeutralColourValuesLeaveThePageAsItIs) {
   }
 }
 
+TEST_F(PageResultsTest, OutputNamesFollowTheInputNameAndTheMask) {
+  struct Case {
+    const char* input;
+    int pages;
+    const char* mask;  // "" for the default
+    std::vector<std::string> files;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"back\\slash.tif",       1, "",                          {"back\\slash.jpg"}},
+    {"%width%x%ext%.tif",     1, "",                          {"%width%x%ext%.jpg"}},
+    {"ünïcødé_页.tif",         1, "%filename[u]%.%ext%",       {"ÜNÏCØDÉ_页.jpg"}},
+    {"ünïcødé_页.tif",         1, "ÄÖ_%filename[t]%.%ext%",    {"äö_Ünïcødé_页.jpg"}},
+    {"scan.tif",              2, "",                          {"scan[1].jpg", "scan[2].jpg"}},
+    {"multi4.tif",            2, "%filename%",                {"multi4[1]", "multi4[2]"}},
+    {"multi4.tif",            2, "%filename%.jpeg",           {"multi4[1].jpeg", "multi4[2].jpeg"}},
+    {"multi4.tif",            2, "%filename%.%ext%.bak",      {"multi4.jpg[1].bak", "multi4.jpg[2].bak"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string input = dir_ / c.input;
+    WriteGreyTiff(input, c.pages);
+    std::vector<std::string> options;
+    if (*c.mask != '\0') options.push_back(std::string("--filename-mask=") + c.mask);
+    EXPECT_EQ(Convert(input, options), c.files) << c.input << " " << c.mask;
+    fs::remove(input);
+  }
+}
+
+TEST_F(PageResultsTest, ABackslashAfterTheDotIsPartOfTheExtension) {
+  // "tif\y" is this file's extension, not a folder: the file is no TIFF by its name and is
+  // not added, rather than taken for a name without extension.
+  const std::string input = dir_ / "x.tif\\y";
+  WriteGreyTiff(input);
+  std::vector<std::string> args{"-i", input, "-o", Out()};
+  const auto result = RunQuarlin(args, dir_.path().string());
+  EXPECT_EQ(result.exitStatus, 2) << result.output << result.errors;
+  EXPECT_EQ((result.output + result.errors).find("Invalid input file"), std::string::npos);
+  EXPECT_TRUE(FilesIn(Out()).empty());
+}
+
 }  // namespace
 }  // namespace quarlin::console

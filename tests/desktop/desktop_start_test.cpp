@@ -21,6 +21,7 @@
 #include "desktop/main_window.h"
 #include "desktop/qt_environment.h"
 #include "desktop/screenshot.h"
+#include "desktop/window_placement.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
@@ -48,7 +49,7 @@ TEST_F(DesktopStartTest, PlacementIsWrittenAtExitAndReadAtTheNextStart) {
   desktop::MainWindow* window = desktop::StartDesktopWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
-  window->move(123, 77);
+  window->move(63, 77);  // inside the offscreen platform's 800 x 600 screen
   window->resize(700, 260);
   QCoreApplication::processEvents();
   const QPoint place = window->pos();
@@ -90,6 +91,62 @@ TEST_F(DesktopStartTest, AMaximisedWindowKeepsThePlacementOfTheStartBefore) {
   EXPECT_EQ(settings::g_settings.windowWidth, before.windowWidth);
   EXPECT_EQ(settings::g_settings.windowX, before.windowX);
   EXPECT_EQ(settings::g_settings.windowY, before.windowY);
+}
+
+TEST_F(DesktopStartTest, AStoredPlacementOutsideTheScreensIsBroughtOntoThem) {
+  const QRect area = desktop::ScreensArea();
+  ASSERT_FALSE(area.isEmpty());
+  struct Case {
+    const char* x;
+    const char* y;
+    const char* width;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"2147483647",  "-2147483648", "2147483647"},
+      {"-2147483648", "2147483647",  "-2147483648"},
+      {"100000",      "100000",      "100000"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::filesystem::create_directories(home.path() / "Venmora/pexmoor");
+    WriteFile(ConfigFile(), std::string("[Window]\nWidth = ") + c.width + "\nX = " + c.x +
+                                "\nY = " + c.y + "\nIsMaximized = 0\n");
+    settings::ResetSettings(false, {1280, 1024});
+    desktop::MainWindow* window = desktop::StartDesktopWindow();
+    QCoreApplication::processEvents();
+    const QRect placed = window->frameGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width()
+                                       << " in " << area.width() << "x" << area.height();
+    EXPECT_GE(window->width(), desktop::kMinimumClientWidth);
+    desktop::ShutdownDesktop(window);
+  }
+}
+
+TEST(WindowPlacementTest, FitsTheAreaAndKeepsTheMinimum) {
+  const QRect area(0, 0, 1280, 1024);
+  const QSize minimum(510, 260);
+  struct Case {
+    std::int64_t x, y, width, height;
+    QRect area;
+    QRect fitted;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {100, 50, 700, 260,        area, {100, 50, 700, 260}},     // fits: kept as it is
+      {2147483647, 0, 700, 260,  area, {580, 0, 700, 260}},      // pushed back from the right
+      {-5000, -5000, 700, 260,   area, {0, 0, 700, 260}},
+      {100, 50, 2147483647, 260, area, {0, 50, 1280, 260}},      // no wider than the screens
+      {100, 50, 20, 260,         area, {100, 50, 510, 260}},     // no narrower than the minimum
+      {10, 10, 700, 260, QRect(-1280, 0, 2560, 1024), {10, 10, 700, 260}},  // a screen left of 0
+      {10, 10, 700, 260, QRect(0, 0, 400, 200), {0, 0, 510, 260}},  // the minimum wins
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktop::FitPlacement(c.x, c.y, c.width, c.height, c.area, minimum), c.fitted)
+        << c.x << "," << c.y << " " << c.width;
+  }
 }
 
 TEST_F(DesktopStartTest, HistoryOffEmptiesTheRecentFoldersAtExit) {

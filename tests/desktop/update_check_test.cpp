@@ -3,11 +3,16 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/local_http_server.h"
@@ -55,6 +60,24 @@ bool RecordBox(QWidget*, const UpdateBoxText& box) {
   return g_seen.answer;
 }
 void RecordOpen(const QString& target) { g_seen.opened.push_back(target); }
+
+// Runs the window thread's events until the running check has shown its outcome.
+void WaitForCheck() {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (UpdateCheckRunning() && Clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(UpdateCheckRunning());
+}
+void CheckAndWait() {
+  CheckForUpdatesNow(nullptr);
+  WaitForCheck();
+}
+void ScheduledCheckAndWait() {
+  RunScheduledUpdateCheck(nullptr);
+  WaitForCheck();
+}
 
 class UpdateCheckTest : public ::testing::Test {
  protected:
@@ -287,7 +310,7 @@ TEST_F(UpdateCheckTest, OnDemandCheckTellsTheResult) {
     LocalHttpServer server({c.reply});
     ScopedEnvironment url("QUARLIN_UPDATE_URL", server.Url("/files/pexmoor.dat"));
     g_seen = {};
-    CheckForUpdatesNow(nullptr);
+    CheckAndWait();
     EXPECT_EQ(Kinds(), std::vector<UpdateBox>{c.expected});
     EXPECT_TRUE(g_seen.opened.empty());  // every question answered No
     EXPECT_NE(server.LastRequest().find("\r\nUser-Agent: Quarlin 3.2\r\n"), std::string::npos);
@@ -297,7 +320,7 @@ TEST_F(UpdateCheckTest, OnDemandCheckTellsTheResult) {
 TEST_F(UpdateCheckTest, BoxesUseTheLanguageTexts) {
   LocalHttpServer server({kOkHead});
   ScopedEnvironment url("QUARLIN_UPDATE_URL", server.Url("/v"));
-  CheckForUpdatesNow(nullptr);
+  CheckAndWait();
   ASSERT_EQ(g_seen.boxes.size(), 1u);
   EXPECT_EQ(g_seen.boxes[0].title, resources::LanguageText("Msg", "Error"));
   EXPECT_EQ(g_seen.boxes[0].text, resources::LanguageText("Msg", "Internet connection problems"));
@@ -306,7 +329,7 @@ TEST_F(UpdateCheckTest, BoxesUseTheLanguageTexts) {
   LocalHttpServer newer({kOkHead + "400"});
   ScopedEnvironment newerUrl("QUARLIN_UPDATE_URL", newer.Url("/v"));
   g_seen = {};
-  CheckForUpdatesNow(nullptr);
+  CheckAndWait();
   ASSERT_EQ(g_seen.boxes.size(), 1u);
   EXPECT_EQ(g_seen.boxes[0].title, "New Update");
   EXPECT_EQ(g_seen.boxes[0].text, resources::LanguageText("Msg", "New Update Text"));
@@ -316,7 +339,7 @@ TEST_F(UpdateCheckTest, YesToTheNewVersionOpensTheProductPage) {
   LocalHttpServer server({kOkHead + "321"});
   ScopedEnvironment url("QUARLIN_UPDATE_URL", server.Url("/files/pexmoor.dat"));
   g_seen.answer = true;
-  CheckForUpdatesNow(nullptr);
+  CheckAndWait();
   EXPECT_EQ(Kinds(), std::vector<UpdateBox>{UpdateBox::NewVersion});
   EXPECT_EQ(g_seen.opened, std::vector<QString>{QString::fromStdString(
                                std::string(settings::SiteAddress()) + "/pexmoor/")});
@@ -328,22 +351,64 @@ TEST_F(UpdateCheckTest, RefusedAndSlowServersEndInTheConnectionMessage) {
   {
     ScopedEnvironment url("QUARLIN_UPDATE_URL",
                           "http://127.0.0.1:" + std::to_string(test::UnusedLocalPort()) + "/v");
-    CheckForUpdatesNow(nullptr);
+    CheckAndWait();
   }
   {
     LocalHttpServer slow({kOkHead + "321", 3000});
     ScopedEnvironment url("QUARLIN_UPDATE_URL", slow.Url("/v"));
-    CheckForUpdatesNow(nullptr);
+    CheckAndWait();
   }
   EXPECT_EQ(Kinds(),
             (std::vector<UpdateBox>{UpdateBox::ConnectionProblem, UpdateBox::ConnectionProblem}));
+}
+
+// A slow server must not stop the window: its events go on while the exchange waits, and
+// the outcome comes when it ends.
+TEST_F(UpdateCheckTest, ASlowServerLeavesTheWindowWorking) {
+  LocalHttpServer slow({kOkHead + "321", 1500});
+  ScopedEnvironment url("QUARLIN_UPDATE_URL", slow.Url("/v"));
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  CheckForUpdatesNow(nullptr);
+  EXPECT_TRUE(UpdateCheckRunning());
+  EXPECT_TRUE(g_seen.boxes.empty());
+  CheckForUpdatesNow(nullptr);  // a second click while one runs starts no second one
+  WaitForCheck();
+  EXPECT_GE(ticks, 10);  // the window thread went on: 1.5 s of 20 ms ticks
+  EXPECT_EQ(Kinds(), std::vector<UpdateBox>{UpdateBox::NewVersion});
+  EXPECT_EQ(slow.Connections(), 1);
+}
+
+TEST_F(UpdateCheckTest, AWindowClosedDuringTheCheckGetsNoBox) {
+  LocalHttpServer slow({kOkHead + "321", 500});
+  ScopedEnvironment url("QUARLIN_UPDATE_URL", slow.Url("/v"));
+  auto window = std::make_unique<QWidget>();
+  CheckForUpdatesNow(window.get());
+  window.reset();
+  WaitForCheck();
+  EXPECT_TRUE(g_seen.boxes.empty());
+}
+
+TEST_F(UpdateCheckTest, EndingTheProgramGivesUpARunningCheck) {
+  LocalHttpServer never({"", 20000});
+  ScopedEnvironment url("QUARLIN_UPDATE_URL", never.Url("/v"));
+  const auto start = Clock::now();
+  CheckForUpdatesNow(nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EndUpdateCheck();
+  EXPECT_FALSE(UpdateCheckRunning());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));  // not the 10 s first-data limit
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(g_seen.boxes.empty());
 }
 
 TEST_F(UpdateCheckTest, OnDemandCheckLeavesTheUpdateDate) {
   LocalHttpServer server({kOkHead + "320"});
   ScopedEnvironment url("QUARLIN_UPDATE_URL", server.Url("/v"));
   settings::g_settings.updateDate = 12345;
-  CheckForUpdatesNow(nullptr);
+  CheckAndWait();
   EXPECT_EQ(settings::g_settings.updateDate, 12345);
 }
 
@@ -376,7 +441,7 @@ TEST_F(UpdateCheckTest, DueQuestionAnsweredNoOnlyMovesTheDate) {
   general.updateRange = 0;
   const std::int64_t before = settings::LocalClockSeconds();
   general.updateDate = static_cast<std::int32_t>(before - 2 * 86400);
-  RunScheduledUpdateCheck(nullptr);
+  ScheduledCheckAndWait();
   EXPECT_EQ(Kinds(), std::vector<UpdateBox>{UpdateBox::AskToCheck});
   EXPECT_EQ(g_seen.boxes[0].title, resources::LanguageText("Msg", "Check for Updates"));
   EXPECT_EQ(g_seen.boxes[0].text, resources::LanguageText("Msg", "Ask check for updates"));
@@ -385,7 +450,7 @@ TEST_F(UpdateCheckTest, DueQuestionAnsweredNoOnlyMovesTheDate) {
 
   // Not again the same day.
   g_seen.boxes.clear();
-  RunScheduledUpdateCheck(nullptr);
+  ScheduledCheckAndWait();
   EXPECT_TRUE(g_seen.boxes.empty());
 }
 
@@ -396,7 +461,7 @@ TEST_F(UpdateCheckTest, DueQuestionAnsweredYesRunsTheCheck) {
   const std::int64_t before = settings::LocalClockSeconds();
   settings::g_settings.updateDate = static_cast<std::int32_t>(before - 8 * 86400);
   g_seen.answer = true;
-  RunScheduledUpdateCheck(nullptr);
+  ScheduledCheckAndWait();
   EXPECT_EQ(Kinds(), (std::vector<UpdateBox>{UpdateBox::AskToCheck, UpdateBox::NoUpdate}));
   EXPECT_GE(settings::g_settings.updateDate, before);
   EXPECT_EQ(server.Connections(), 1);
@@ -413,7 +478,7 @@ TEST_F(UpdateCheckTest, NoQuestionBeforeTheIntervalOrWhenNever) {
     general.updateRange = c.range;
     general.updateDate = static_cast<std::int32_t>(now - c.age);
     const std::int32_t date = general.updateDate;
-    RunScheduledUpdateCheck(nullptr);
+    ScheduledCheckAndWait();
     EXPECT_TRUE(g_seen.boxes.empty()) << c.range;
     EXPECT_EQ(general.updateDate, date) << c.range;
   }
@@ -421,7 +486,7 @@ TEST_F(UpdateCheckTest, NoQuestionBeforeTheIntervalOrWhenNever) {
 
 TEST_F(UpdateCheckTest, DefaultScheduleIsMonthlyFromTheFirstStart) {
   EXPECT_EQ(settings::g_settings.updateRange, 2);
-  RunScheduledUpdateCheck(nullptr);  // the date defaults to now: not due yet
+  ScheduledCheckAndWait();  // the date defaults to now: not due yet
   EXPECT_TRUE(g_seen.boxes.empty());
 }
 

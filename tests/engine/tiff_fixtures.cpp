@@ -133,7 +133,7 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, page.planar);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1U);
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 72.0F);
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 72.0F);

@@ -22,9 +22,10 @@ struct FixturePage {
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   std::uint16_t compression = COMPRESSION_NONE;
-  std::uint16_t extraSample = 0xFFFF;    // EXTRASAMPLE_* of one extra sample, or none
-  std::vector<std::uint8_t> pixels;      // packed rows, top row first
-  std::vector<std::uint16_t> colourMap;  // palette pages: red, green, blue tables
+  std::uint16_t extraSample = 0xFFFF;          // EXTRASAMPLE_* of one extra sample, or none
+  std::uint16_t planar = PLANARCONFIG_CONTIG;  // declared only: pixels stay one plane
+  std::vector<std::uint8_t> pixels;            // packed rows, top row first
+  std::vector<std::uint16_t> colourMap;        // palette pages: red, green, blue tables
   std::vector<std::uint8_t> iccProfile;
 };
 

@@ -47,6 +47,27 @@ int OpenFile(const std::string& path, int flags) {
   return fd;
 }
 
+TEST(ConsoleTest, ControlCharactersAreWrittenOut) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain name.tif", "plain name.tif"},
+      {"a\x1B[2Jb", "a\\e[2Jb"},
+      {"line\nfake line", "line\\nfake line"},
+      {"cr\r tab\t", "cr\\r tab\\t"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\x01\x1F\x7F", "\\x01\\x1F\\x7F"},
+      {"csi \xC2\x9B"
+       "31m",
+       "csi \\xC2\\x9B31m"},  // a C1 control in UTF-8
+      {"\xC2\xA0 \xC3\xA9 \xE9\xA1\xB5 \\back", "\xC2\xA0 \xC3\xA9 \xE9\xA1\xB5 \\back"},
+      {"\xC2", "\xC2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintableLine(c.text), c.shown) << c.shown;
+}
+
 TEST(ConsoleTest, LinesFromSeveralThreadsStayWhole) {
   TempDir dir;
   const std::string path = dir / "out.txt";

@@ -1,6 +1,5 @@
 #include "engine/decode/loading.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +9,13 @@
 
 #include "engine/decode/grey_stretch.h"
 #include "engine/decode/libtiff_decode.h"
+#include "engine/decode/logluv_decode.h"
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
+#include "engine/decode/page_metadata.h"
+#include "engine/decode/plain_decode.h"
 #include "engine/decode/sample_decode.h"
-#include "engine/decode/strip_decode.h"
 #include "engine/job.h"
-#include "platform/file_descriptor.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
@@ -39,33 +39,72 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   return true;
 }
 
-// FreeImage keeps resolutions in dots per metre; a page without resolution tags, or with a
-// resolution no picture has (one that does not even fit the dots-per-metre field), counts as
-// 300 dpi, as FreeImage's reader makes it.
-void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
-  float x = 300.0F, y = 300.0F;
-  std::uint16_t unit = RESUNIT_INCH;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
-  const bool haveX = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1;
-  const bool haveY = TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
-  const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
-  double dx = static_cast<double>(x) * perMetre, dy = static_cast<double>(y) * perMetre;
-  constexpr double kLargest = 4.0e9;  // below the 32-bit field's limit
-  if (!haveX || !haveY || unit == RESUNIT_NONE || !(dx >= 1.0 && dx < kLargest) ||
-      !(dy >= 1.0 && dy < kLargest)) {
-    dx = dy = 300.0 * 100.0 / 2.54;
+// The page libtiff stands on, decoded with its resolution and XMP packet; `colour`, when
+// given, says whether the decoder converted it to sRGB.
+Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, PageColour* colour = nullptr) {
+  ReadPageLayout(tiff, layout);
+  const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
+  if (const std::string refusal = RefusalReason(layout, g_loadLimits.maxDecodedPageBytes, maxSide);
+      !refusal.empty()) {
+    FailPage(refusal);
+    return {};
   }
-  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(dx + 0.5));
-  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
+  Bitmap picture;
+  switch (ChooseDecoder(layout)) {
+    case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
+    case PageDecoder::kSamples:
+      picture = DecodeSamples(tiff, layout, g_loadLimits.maxDecodedPageBytes, colour);
+      break;
+    case PageDecoder::kLogLuv: picture = DecodeLogLuv(tiff, layout); break;
+    case PageDecoder::kLibtiffRgba: picture = DecodeWithLibtiff(tiff, layout); break;
+  }
+  if (!picture) return picture;
+  CopyResolution(tiff, picture.get());
+  CopyXmpPacket(tiff, picture.get());
+  return picture;
 }
 
-Bitmap DecodeOwn(InputHandle& input, PageDecoder decoder) {
-  Bitmap picture = decoder == PageDecoder::kSamples
-                       ? DecodeSamples(input.tiff.get(), input.layout,
-                                       g_loadLimits.maxDecodedPageBytes, &input.colour)
-                       : DecodeWithLibtiff(input.tiff.get(), input.layout);
-  if (picture) CopyResolution(input.tiff.get(), picture.get());
-  return picture;
+// Moves libtiff to page `index`: the next page in the chain is one directory read on, any
+// other page is found by its remembered offset.
+bool SelectPage(InputHandle& input, int index) {
+  TIFF* tiff = input.tiff.get();
+  if (input.currentPage == index) return true;
+  const std::uint64_t offset = input.pageOffsets[static_cast<std::size_t>(index)];
+  bool ok = false;
+  if (input.currentPage >= 0 && index == input.currentPage + 1) {
+    ok = TIFFReadDirectory(tiff) == 1 && TIFFCurrentDirOffset(tiff) == offset;
+  } else {
+    ok = TIFFSetSubDirectory(tiff, offset) == 1;
+  }
+  input.currentPage = ok ? index : -1;
+  return ok;
+}
+
+// A thumbnail the JPEG writer stores beside the page: the page's first sub-directory, or,
+// for a page with an EXIF directory that is not the last page, the file's second page. A
+// thumbnail that cannot be decoded is left out; it never fails the page.
+void AttachThumbnail(InputHandle& input, FIBITMAP* picture) {
+  TIFF* tiff = input.tiff.get();
+  std::uint64_t exif = 0;
+  std::uint16_t subCount = 0;
+  std::uint64_t* subOffsets = nullptr;
+  std::uint64_t where = 0;
+  if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif) == 1 && TIFFLastDirectory(tiff) == 0 &&
+      input.pageOffsets.size() > 1) {
+    where = input.pageOffsets[1];
+  } else if (TIFFGetField(tiff, TIFFTAG_SUBIFD, &subCount, &subOffsets) == 1 && subCount > 0 &&
+             subOffsets != nullptr) {
+    where = subOffsets[0];
+  }
+  if (where == 0) return;
+  const PageReport pageReport = CurrentPageReport();
+  input.currentPage = -1;
+  if (TIFFSetSubDirectory(tiff, where) == 1) {
+    PageLayout layout;
+    const Bitmap thumbnail = DecodeDirectory(tiff, layout);
+    if (thumbnail) FreeImage_SetThumbnail(picture, thumbnail.get());
+  }
+  RestorePageReport(pageReport);
 }
 
 bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
@@ -81,15 +120,15 @@ InputHandle OpenInput(const std::string& path) {
   BeginPageReport();
   InputHandle input;
   input.path = path;
-  input.tiff = OpenTiffReadOnly(path);
-  input.multi.reset(FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, TRUE, 0));
-  if (input.multi) {
-    input.pageCount = std::max(0, FreeImage_GetPageCount(input.multi.get()));
-  } else if (input.tiff) {
-    // The page is loaded by TakePage, after its layout has been checked.
-    input.single = true;
-    input.pageCount = 1;
-  }
+  input.tiff = OpenTiffInput(path, input.problem);
+  if (!input.tiff) return input;
+  TIFF* tiff = input.tiff.get();
+  // libtiff refuses a directory it has read before, so a looping chain ends here too.
+  do {
+    input.pageOffsets.push_back(TIFFCurrentDirOffset(tiff));
+  } while (TIFFReadDirectory(tiff) == 1);
+  input.pageCount = static_cast<int>(input.pageOffsets.size());
+  BeginPageReport();
   return input;
 }
 
@@ -117,53 +156,18 @@ Bitmap TakePage(InputHandle& input, int index) {
     FailPage("the file has no page " + std::to_string(index + 1));
     return {};
   }
-  input.colour = PageColour::kAsStored;
-  if (!ReadPageLayout(input.tiff.get(), index, input.layout)) {
+  if (!SelectPage(input, index)) {
     FailPage("the page's directory cannot be read");
     return {};
   }
+  input.colour = PageColour::kAsStored;
+  Bitmap picture = DecodeDirectory(input.tiff.get(), input.layout, &input.colour);
   NoteUnusableProfile(input.layout);
-  const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
-  if (const std::string refusal =
-          RefusalReason(input.layout, g_loadLimits.maxDecodedPageBytes, maxSide);
-      !refusal.empty()) {
-    FailPage(refusal);
-    return {};
-  }
-  if (const PageDecoder decoder = ChooseDecoder(input.layout); decoder != PageDecoder::kFreeImage) {
-    Bitmap own = DecodeOwn(input, decoder);
-    if (!own) FailPage("the page cannot be decoded");
-    return own;
-  }
-
-  if (PlainStripsDecodable(input.tiff.get(), input.layout)) {
-    Bitmap plain = DecodePlainStrips(input.tiff.get(), input.layout);
-    if (plain && !CurrentPageReport().failed) {
-      CopyResolution(input.tiff.get(), plain.get());
-      return plain;
-    }
-    // Whatever went wrong goes FreeImage's way again, so a damaged page ends as it always has.
-    BeginPageReport();
-  }
-
-  Bitmap picture;
-  if (input.multi) {
-    // Copied out and unlocked at once, so the file's cache never holds a changed page.
-    const LockedPage locked(input.multi.get(), index);
-    if (locked.get() != nullptr) picture.reset(FreeImage_Clone(locked.get()));
-  } else if (input.single) {
-    picture.reset(FreeImage_Load(FIF_TIFF, input.path.c_str(), 0));
-  }
-  if (picture) return picture;
-
-  // Should FreeImage's reader give up on a page after all, libtiff may still decode it.
-  const PageReport readerReport = CurrentPageReport();
-  BeginPageReport();
-  picture = DecodeOwn(input, PageDecoder::kLibtiffRgba);
   if (!picture) {
-    RestorePageReport(readerReport);
     FailPage("the page cannot be decoded");
+    return picture;
   }
+  AttachThumbnail(input, picture.get());
   return picture;
 }
 
@@ -171,9 +175,10 @@ Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input) {
   if (!picture || input.layout.compression != COMPRESSION_OJPEG) return picture;
   if (input.layout.jpegOffset == 0) return picture;
 
-  const platform::FileDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
+  // The stream is read through the input's own descriptor: the file is opened once.
+  const int fd = input.tiff ? TIFFFileno(input.tiff.get()) : -1;
   struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return picture;
+  if (fd < 0 || ::fstat(fd, &info) != 0) return picture;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   const std::uint64_t offset = input.layout.jpegOffset;
   if (offset >= size) return picture;
@@ -189,7 +194,7 @@ Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input) {
   } catch (const std::bad_alloc&) {
     return picture;
   }
-  if (!ReadExactly(file.get(), offset, stream)) return picture;
+  if (!ReadExactly(fd, offset, stream)) return picture;
 
   const MemoryStream memory(FreeImage_OpenMemory(stream.data(), static_cast<DWORD>(length)));
   if (!memory || !FreeImage_SeekMemory(memory.get(), 0, SEEK_SET)) return picture;
@@ -224,9 +229,9 @@ Bitmap NormalizePage(Bitmap picture) {
 }
 
 void CloseInput(InputHandle& input) {
-  input.multi.reset();
   input.tiff.reset();
-  input.single = false;
+  input.pageOffsets.clear();
+  input.currentPage = -1;
   input.pageCount = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/bitmap.h"
 #include "engine/decode/colour_transform.h"
@@ -22,14 +23,18 @@ void ResetLoadLimits();
 // One input file from OpenInput to CloseInput.
 struct InputHandle {
   std::string path;
-  MultiBitmap multi;    // the file as FreeImage's multi-page TIFF reader sees it
-  bool single = false;  // the multi-page open failed: page 0 is loaded on its own
+  std::string problem;  // why the file could not be opened
   int pageCount = 0;
-  TiffHandle tiff;    // libtiff's read-only view, for each page's layout and tags
-  PageLayout layout;  // the layout of the page taken last
+  TiffHandle tiff;  // the one open of the file
+  // Where each page's directory starts, in the order of the file's chain of pages.
+  std::vector<std::uint64_t> pageOffsets;
+  int currentPage = -1;  // the page libtiff's current directory belongs to, or -1
+  PageLayout layout;     // the layout of the page taken last
   PageColour colour = PageColour::kAsStored;  // what that page's decoded colours mean
 };
 
+// Opens the file and walks its chain of pages once, remembering where each one starts: a
+// chain that loops or breaks off ends at the last page read.
 InputHandle OpenInput(const std::string& path);
 
 struct PageSpan {
@@ -39,10 +44,10 @@ struct PageSpan {
 // The pages `TIFF Frame Loading` selects out of `pageCount` (at least 1).
 PageSpan PageRange(int pageCount);
 
-// A copy of page `index`, owned by the caller. None when the page cannot be read; the reason
-// is in CurrentPageReport(), which also says whether decoding reported damage. Plain strip
-// layouts are decoded straight into the copy (strip_decode.h); the rest go to the decoder
-// ChooseDecoder names.
+// Page `index` decoded by the decoder ChooseDecoder names, with its resolution, XMP packet
+// and thumbnail, owned by the caller. None when the page cannot be read; the reason is in
+// CurrentPageReport(), which also says whether decoding reported damage. Taking the pages in
+// order reads each directory once.
 Bitmap TakePage(InputHandle& input, int index);
 
 // An old-style JPEG page decoded again from its own JPEG interchange stream; any other page,

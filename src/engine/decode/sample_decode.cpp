@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/cmyk.h"
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
 
@@ -81,6 +82,7 @@ struct Decoding {
   bool minIsWhite = false;
   bool icc = false;         // ICC L*a*b*: a* and b* stored with an offset of 128
   double maxValue = 255.0;  // largest integer sample
+  bool cmyk8 = false;       // plain 8-bit CMYK, converted in integer arithmetic
   // CMYK pages with a usable profile of their own and L*a*b* pages go through lcms2 to sRGB.
   ColourTransform transform;
   TransformInput transformInput = TransformInput::kCmyk8;
@@ -223,8 +225,21 @@ Colour PixelColour(const Decoding& d, const Pixels& pixels, std::uint32_t row, s
       for (unsigned s = 0; s < 3; ++s) out.c[s] = pixels.Value(row, x, s);
       break;
     case Model::kCmyk: {
-      const double white = 1.0 - pixels.Value(row, x, 3);
-      for (unsigned s = 0; s < 3; ++s) out.c[s] = (1.0 - pixels.Value(row, x, s)) * white;
+      if (d.cmyk8) {
+        const Rgb8 rgb = CmykToRgb8(static_cast<unsigned>(pixels.Raw(row, x, 0)),
+                                    static_cast<unsigned>(pixels.Raw(row, x, 1)),
+                                    static_cast<unsigned>(pixels.Raw(row, x, 2)),
+                                    static_cast<unsigned>(pixels.Raw(row, x, 3)));
+        out.c[0] = rgb.red / 255.0;
+        out.c[1] = rgb.green / 255.0;
+        out.c[2] = rgb.blue / 255.0;
+      } else {
+        const SrgbColour rgb = CmykToRgb(pixels.Value(row, x, 0), pixels.Value(row, x, 1),
+                                         pixels.Value(row, x, 2), pixels.Value(row, x, 3));
+        out.c[0] = rgb.red;
+        out.c[1] = rgb.green;
+        out.c[2] = rgb.blue;
+      }
       break;
     }
     case Model::kLab: break;  // always through the colour transform
@@ -636,6 +651,8 @@ Bitmap DecodeSamples(TIFF* tiff, const PageLayout& layout, std::uint64_t maxByte
   if (d.model == Model::kPalette && !ReadPalette(tiff, d)) return {};
   if (!PrepareTransform(tiff, layout, d)) return {};
   d.target = TargetOf(d);
+  d.cmyk8 = d.model == Model::kCmyk && d.bits == 8 && d.format == SAMPLEFORMAT_UINT &&
+            d.samples == 4 && !d.alpha;
   // Grey pages keep no alpha: it is only read to divide it out of associated ones.
   if (d.model == Model::kGrey) d.alpha = d.associated;
 

@@ -1,8 +1,13 @@
 #include "engine/decode/tiff_probe.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-#include "engine/decode/colour_transform.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_descriptor.h"
 
 namespace quarlin::engine {
 
@@ -23,14 +28,39 @@ T FieldDefaulted(TIFF* tiff, ttag_t tag) {
 
 }  // namespace
 
-TiffHandle OpenTiffReadOnly(const std::string& path) {
-  return TiffHandle(TIFFOpen(path.c_str(), "rm"));
+TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
+  platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) {
+    problem = std::string("the file cannot be opened: ") + std::strerror(errno);
+    return {};
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    problem = std::string("the file cannot be examined: ") + std::strerror(errno);
+    return {};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem = "the input is not a regular file";
+    return {};
+  }
+  // Reads from a regular file never wait; the flag only kept the open itself from waiting.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    problem = std::string("the file cannot be read: ") + std::strerror(errno);
+    return {};
+  }
+  TiffHandle tiff(TIFFFdOpen(file.get(), path.c_str(), "rm"));
+  if (!tiff) {
+    // libtiff leaves a descriptor it could not use to its caller.
+    problem = "the file is not a TIFF file libtiff can read";
+    return {};
+  }
+  file.release();  // closed by TIFFClose from here on
+  return tiff;
 }
 
-bool ReadPageLayout(TIFF* tiff, int index, PageLayout& layout) {
+void ReadPageLayout(TIFF* tiff, PageLayout& layout) {
   layout = PageLayout{};
-  if (tiff == nullptr || index < 0) return false;
-  if (TIFFSetDirectory(tiff, static_cast<tdir_t>(index)) != 1) return false;
   layout.width = Field<std::uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
   layout.height = Field<std::uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
   layout.bitsPerSample = FieldDefaulted<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE);
@@ -66,7 +96,6 @@ bool ReadPageLayout(TIFF* tiff, int index, PageLayout& layout) {
     layout.jpegOffset = Field<std::uint64_t>(tiff, TIFFTAG_JPEGIFOFFSET, 0);
     layout.jpegLength = Field<std::uint64_t>(tiff, TIFFTAG_JPEGIFBYTECOUNT, 0);
   }
-  return true;
 }
 
 std::uint64_t DecodedPageBytes(const PageLayout& layout) {
@@ -98,7 +127,8 @@ int ColourSamples(const PageLayout& layout) {
   switch (layout.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_PALETTE: return 1;
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_LOGL: return 1;
     case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB: return 3;
@@ -120,10 +150,22 @@ bool SampleEncodingDecodable(const PageLayout& layout) {
 
 // Compression schemes whose decoded strips are not plain samples of the stored photometric
 // interpretation.
-bool CompressionGivesOwnColours(std::uint16_t compression) {
-  return compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG ||
-         compression == COMPRESSION_SGILOG || compression == COMPRESSION_SGILOG24 ||
-         compression == COMPRESSION_PIXARLOG;
+bool CompressionGivesOwnColours(const PageLayout& layout) {
+  switch (layout.compression) {
+    case COMPRESSION_OJPEG: return true;
+    // The JPEG codec converts YCbCr to RGB itself; other photometric interpretations come out
+    // as stored.
+    case COMPRESSION_JPEG: return layout.photometric == PHOTOMETRIC_YCBCR;
+    // LogL decodes to plain 16-bit samples; LogLuv to XYZ.
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24: return layout.photometric != PHOTOMETRIC_LOGL;
+    default: return false;
+  }
+}
+
+bool PlainUnsigned(const PageLayout& layout) {
+  return layout.extraSamples == 0 &&
+         (layout.sampleFormat == SAMPLEFORMAT_UINT || layout.sampleFormat == SAMPLEFORMAT_VOID);
 }
 
 }  // namespace
@@ -131,7 +173,7 @@ bool CompressionGivesOwnColours(std::uint16_t compression) {
 bool SamplesDecodable(const PageLayout& layout) {
   const int colour = ColourSamples(layout);
   if (colour == 0 || layout.samplesPerPixel < colour) return false;
-  if (CompressionGivesOwnColours(layout.compression)) return false;
+  if (CompressionGivesOwnColours(layout)) return false;
   if (!SampleEncodingDecodable(layout)) return false;
   switch (layout.photometric) {
     case PHOTOMETRIC_PALETTE:
@@ -145,37 +187,32 @@ bool SamplesDecodable(const PageLayout& layout) {
   }
 }
 
-namespace {
-
-bool FreeImageDecodesRight(const PageLayout& layout) {
-  if (CompressionGivesOwnColours(layout.compression)) return true;
-  if (layout.extraSamples != 0 || layout.sampleFormat == SAMPLEFORMAT_INT ||
-      layout.sampleFormat == SAMPLEFORMAT_IEEEFP) {
-    return false;
-  }
+bool PlainDecodable(const PageLayout& layout) {
+  if (!PlainUnsigned(layout)) return false;
   const unsigned bits = layout.bitsPerSample;
   const unsigned samples = layout.samplesPerPixel;
+  if (layout.photometric == PHOTOMETRIC_YCBCR) {
+    return layout.compression == COMPRESSION_JPEG && samples == 3 && bits == 8 &&
+           layout.planar == PLANARCONFIG_CONTIG;
+  }
+  if (CompressionGivesOwnColours(layout)) return false;
   switch (layout.photometric) {
     case PHOTOMETRIC_MINISBLACK:
       return samples == 1 && (bits == 1 || bits == 4 || bits == 8 || bits == 16);
     case PHOTOMETRIC_MINISWHITE: return samples == 1 && (bits == 1 || bits == 8);
     case PHOTOMETRIC_PALETTE: return samples == 1 && (bits == 1 || bits == 4 || bits == 8);
     case PHOTOMETRIC_RGB: return samples == 3 && (bits == 8 || bits == 16);
-    case PHOTOMETRIC_SEPARATED: return samples == 4 && bits == 8 && layout.inkSet == INKSET_CMYK;
     default: return false;
   }
 }
 
-}  // namespace
-
 PageDecoder ChooseDecoder(const PageLayout& layout) {
-  const bool profileAtRisk = layout.hasExifDirectory && !layout.iccProfile.empty();
-  // FreeImage's reader knows no colour management: CMYK pages whose profile can be used are
-  // converted on libtiff.
-  if (SamplesDecodable(layout) && DecoderConvertsToSrgb(layout.photometric, layout.iccProfile)) {
-    return PageDecoder::kSamples;
+  if (layout.photometric == PHOTOMETRIC_LOGLUV &&
+      (layout.compression == COMPRESSION_SGILOG || layout.compression == COMPRESSION_SGILOG24) &&
+      layout.planar == PLANARCONFIG_CONTIG) {
+    return PageDecoder::kLogLuv;
   }
-  if (!profileAtRisk && FreeImageDecodesRight(layout)) return PageDecoder::kFreeImage;
+  if (PlainDecodable(layout)) return PageDecoder::kPlain;
   return SamplesDecodable(layout) ? PageDecoder::kSamples : PageDecoder::kLibtiffRgba;
 }
 

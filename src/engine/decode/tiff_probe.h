@@ -1,7 +1,7 @@
 #pragma once
-// A page's layout and tags as libtiff reads them, taken before FreeImage decodes the page:
-// FreeImage trusts what a file declares (sizes, sample layouts), so the loader checks it here
-// first and refuses what the reader cannot take or would crash on.
+// A page's layout and tags as libtiff reads them, taken before the page is decoded: a file
+// declares sizes and sample layouts it may not have, so the loader checks them here first and
+// picks the decoder that reads the layout right.
 
 #include <tiffio.h>
 
@@ -17,9 +17,12 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// Opens `path` read-only without memory-mapping it (a file cut short while mapped would end
-// the process); none when libtiff cannot read its first directory.
-TiffHandle OpenTiffReadOnly(const std::string& path);
+// Opens `path` once, read-only and without memory-mapping it (a file cut short while mapped
+// would end the process). The open does not wait: whatever is not a regular file (a FIFO
+// swapped in for the input, a device, a folder) is refused before libtiff reads a byte. The
+// handle owns the descriptor. None, with the reason in `problem`, when the file cannot be
+// opened or libtiff cannot read its first directory.
+TiffHandle OpenTiffInput(const std::string& path, std::string& problem);
 
 struct PageLayout {
   std::uint32_t width = 0;
@@ -40,31 +43,34 @@ struct PageLayout {
   std::uint64_t jpegLength = 0;
 };
 
-// Reads page `index` (0-based) of the main directory chain; false when it cannot be read.
-bool ReadPageLayout(TIFF* tiff, int index, PageLayout& layout);
+// Reads the layout of the directory `tiff` stands on.
+void ReadPageLayout(TIFF* tiff, PageLayout& layout);
 
 // Bytes the page needs once decoded, as the larger of its own samples and a 32-bit picture.
 std::uint64_t DecodedPageBytes(const PageLayout& layout);
 
-// Why FreeImage must not be given this page; empty when it may.
+// Why the page is not decoded at all; empty when it may be.
 std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedBytes,
                           std::uint32_t maxSide);
 
 // Who decodes a page.
 enum class PageDecoder {
-  kFreeImage,    // FreeImage's reader: the layouts it decodes correctly
-  kSamples,      // our own sample decoder on libtiff (DecodeSamples)
-  kLibtiffRgba,  // libtiff's RGBA interface (subsampled YCbCr, LogLuv and the like)
+  kPlain,        // rows copied straight into the picture (DecodePlain)
+  kSamples,      // our own sample decoder (DecodeSamples)
+  kLogLuv,       // LogLuv pages as floating-point RGB (DecodeLogLuv)
+  kLibtiffRgba,  // libtiff's RGBA interface (subsampled YCbCr, old-style JPEG and the like)
 };
 
 // Samples whose colour model and encoding DecodeSamples understands.
 bool SamplesDecodable(const PageLayout& layout);
 
-// FreeImage takes the plain layouts it is known to decode right: 1-, 4- and 8-bit grey and
-// palette, 16-bit grey, 24- and 48-bit RGB, 32-bit CMYK and JPEG-compressed pages, without
-// extra samples. Everything else, and every page whose ICC profile FreeImage's reader would
-// copy from memory libtiff has freed (an EXIF or GPS sub-directory besides the profile), and
-// every CMYK page with a profile lcms2 can use, is decoded on libtiff.
+// Layouts whose rows are stored as the picture keeps them: 1-, 4- and 8-bit grey and
+// palette, 16-bit min-is-black grey, 24- and 48-bit RGB, any compression whose decoded rows
+// are plain samples, in strips or tiles, one plane or three; JPEG pages stored as YCbCr, which
+// the JPEG codec hands over as RGB.
+bool PlainDecodable(const PageLayout& layout);
+
+// The decoder for a page: a pure function of its layout.
 PageDecoder ChooseDecoder(const PageLayout& layout);
 
 }  // namespace quarlin::engine

@@ -7,8 +7,11 @@
 #include <array>
 #include <charconv>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "engine/job.h"
+#include "engine/output/text_case.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
@@ -17,16 +20,17 @@ namespace quarlin::engine {
 namespace {
 
 // The input's file name without folder and without its last extension; a name without "."
-// is taken whole.
+// is taken whole. Only "/" separates folders: "\" is an ordinary character of a name.
 std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
+  const auto slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
 }
 
-std::string TitleCase(std::string_view text) {
+// The format name is a plain ASCII identifier.
+std::string TitleCaseAscii(std::string_view text) {
   std::string result = settings::ToLowerAscii(text);
   if (!result.empty()) result[0] = settings::ToUpperAscii(result.substr(0, 1))[0];
   return result;
@@ -73,12 +77,12 @@ const std::string& FormatName() { return g_job.output.formatName; }
 // clang-format off
 constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
   {"%filename%",    [](const PageContext& p) { return BaseName(p.inputPath); }},
-  {"%filename[u]%", [](const PageContext& p) { return settings::ToUpperAscii(BaseName(p.inputPath)); }},
-  {"%filename[l]%", [](const PageContext& p) { return settings::ToLowerAscii(BaseName(p.inputPath)); }},
-  {"%filename[t]%", [](const PageContext& p) { return TitleCase(BaseName(p.inputPath)); }},
+  {"%filename[u]%", [](const PageContext& p) { return UpperCaseText(BaseName(p.inputPath)); }},
+  {"%filename[l]%", [](const PageContext& p) { return LowerCaseText(BaseName(p.inputPath)); }},
+  {"%filename[t]%", [](const PageContext& p) { return TitleCaseText(BaseName(p.inputPath)); }},
   {"%ext%",         [](const PageContext&) { return FormatName(); }},
   {"%ext[u]%",      [](const PageContext&) { return settings::ToUpperAscii(FormatName()); }},
-  {"%ext[t]%",      [](const PageContext&) { return TitleCase(FormatName()); }},
+  {"%ext[t]%",      [](const PageContext&) { return TitleCaseAscii(FormatName()); }},
   {"%yyyy%",        [](const PageContext&) { return Decimal(LocalNow().tm_year + 1900); }},
   {"%mm%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mon + 1); }},
   {"%dd%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mday); }},
@@ -96,6 +100,13 @@ constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
 
 constexpr std::string_view kDefaultMask = "%filename%.%ext%";
 
+// A piece of text being expanded: the caller's own text, in which tokens are still looked
+// for, or a token's value, which is never read again.
+struct Piece {
+  std::string text;
+  bool value = false;
+};
+
 }  // namespace
 
 std::string_view FileNameToken(int index) {
@@ -112,15 +123,42 @@ std::string ExpandToken(std::string_view text, std::string_view token, const Pag
   return std::string(text);
 }
 
+std::string ExpandFileNameTokens(std::string_view text, const PageContext& page) {
+  // The tokens are taken in their order, each replaced wherever it stands in the caller's
+  // text; a value is computed once per token (the clock is read when its token's turn
+  // comes), and text a value brings in, such as an input named "%width%.tif", stays as it is.
+  std::vector<Piece> pieces{{std::string(text), false}};
+  for (const TokenRow& row : kTokens) {
+    std::optional<std::string> value;
+    std::vector<Piece> next;
+    for (Piece& piece : pieces) {
+      if (piece.value || settings::FindIgnoreCase(piece.text, row.token) == std::string::npos) {
+        next.push_back(std::move(piece));
+        continue;
+      }
+      if (!value) value = row.value(page);
+      std::size_t from = 0;
+      for (std::size_t hit = settings::FindIgnoreCase(piece.text, row.token);
+           hit != std::string::npos; hit = settings::FindIgnoreCase(piece.text, row.token, from)) {
+        if (hit > from) next.push_back({piece.text.substr(from, hit - from), false});
+        next.push_back({*value, true});
+        from = hit + row.token.size();
+      }
+      if (from < piece.text.size()) next.push_back({piece.text.substr(from), false});
+    }
+    pieces = std::move(next);
+  }
+  std::string result;
+  for (const Piece& piece : pieces) result += piece.text;
+  return result;
+}
+
 std::string ExpandFileNameMask(const PageContext& page) {
   // The mask is lower-cased first, so literal text comes out in lower case while the token
   // values keep their own case.
-  std::string name = settings::ToLowerAscii(settings::g_settings.filenameMask);
-  if (name.empty()) name = kDefaultMask;
-  for (const TokenRow& row : kTokens) {
-    if (name.find(row.token) != std::string::npos) name = ExpandToken(name, row.token, page);
-  }
-  return name;
+  std::string mask = LowerCaseText(settings::g_settings.filenameMask);
+  if (mask.empty()) mask = kDefaultMask;
+  return ExpandFileNameTokens(mask, page);
 }
 
 std::string OutputPath(const PageContext& page) {
@@ -131,10 +169,15 @@ std::string OutputPath(const PageContext& page) {
 }
 
 std::string WithFrameSuffix(const std::string& path, int frameNumber) {
-  // In front of the "." and the format name, so scan.jpg becomes scan[2].jpg.
-  const std::size_t kept = std::min(FormatName().size() + 1, path.size());
+  // In front of the file name's last extension, so scan.jpg becomes scan[2].jpg and
+  // scan.jpg.bak scan.jpg[2].bak; a name without one, or whose only "." begins it (a hidden
+  // file), gets the number at its end.
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  const std::size_t at = dot != std::string::npos && dot > nameStart ? dot : path.size();
   std::string result = path;
-  result.insert(path.size() - kept, "[" + Decimal(frameNumber) + "]");
+  result.insert(at, "[" + Decimal(frameNumber) + "]");
   return result;
 }
 

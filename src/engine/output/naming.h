@@ -14,9 +14,13 @@ std::string ExpandToken(std::string_view text, std::string_view token, const Pag
 // The 19 tokens, in their processing order.
 std::string_view FileNameToken(int index);
 inline constexpr int kFileNameTokenCount = 19;
+// Every token of `text` (any letter case) replaced by its value, the tokens in their order;
+// the values are not searched for tokens again.
+std::string ExpandFileNameTokens(std::string_view text, const PageContext& page);
 std::string ExpandFileNameMask(const PageContext& page);
 std::string OutputPath(const PageContext& page);
-// Inserts "[frame]" in front of the extension of a multi-page output path.
+// Inserts "[frame]" in front of the last extension of a multi-page output path's file name,
+// or at its end when it has none.
 std::string WithFrameSuffix(const std::string& path, int frameNumber);
 void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath);
 

@@ -131,15 +131,7 @@ struct PlacedLine {
 std::string WatermarkText(const PageContext& page) {
   const std::string& text = settings::g_settings.text;
   if (std::count(text.begin(), text.end(), '%') < 2) return text;
-  const std::string lower = settings::ToLowerAscii(text);
-  std::string expanded = text;
-  for (int i = 0; i < kFileNameTokenCount; ++i) {
-    const std::string_view token = FileNameToken(i);
-    if (lower.find(settings::ToLowerAscii(token)) != std::string::npos) {
-      expanded = ExpandToken(expanded, token, page);
-    }
-  }
-  return expanded;
+  return ExpandFileNameTokens(text, page);
 }
 
 Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight, int angle) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,9 +17,9 @@
 #include "engine/bitmap.h"
 #include "engine/decode/bilevel_expand.h"
 #include "engine/decode/grey_stretch.h"
+#include "engine/decode/loading.h"
 #include "engine/decode/page_messages.h"
-#include "engine/decode/strip_decode.h"
-#include "engine/decode/tiff_probe.h"
+#include "engine/engine_test_setup.h"
 #include "engine/output/writer_grey.h"
 
 namespace quarlin::engine {
@@ -142,86 +143,145 @@ struct PlainCase {
   const char* name;
   std::uint16_t photometric, samples, bits, compression;
   std::uint32_t width;
+  bool tiled = false;
+  bool planar = false;
 };
 
-// A two-page file of the case's layout in strips of three rows, random samples.
+// A two-page file of the case's layout in strips of three rows (tiles of 16 by 16), random
+// samples; palette pages get a random 16-bit colour map.
 void WritePlainTiff(const std::string& path, const PlainCase& c, bool withXmp) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tiff, nullptr);
   std::mt19937 random(11);
-  const std::uint32_t height = 10;
+  const std::uint32_t height = c.compression == COMPRESSION_JPEG ? 32 : 10;
+  const bool ycbcr = c.photometric == PHOTOMETRIC_YCBCR;
   for (int page = 0; page < 2; ++page) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, c.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                 c.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    if (ycbcr) TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     if (c.compression == COMPRESSION_LZW)
       TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3U);
+    if (c.tiled) {
+      TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16U);
+      TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16U);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, c.compression == COMPRESSION_JPEG ? 16U : 3U);
+    }
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 200.0F);
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 100.0F);
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (c.photometric == PHOTOMETRIC_PALETTE) {
+      std::vector<std::uint16_t> map(3U << c.bits);
+      for (std::uint16_t& v : map) v = static_cast<std::uint16_t>(random());
+      const std::size_t n = std::size_t{1} << c.bits;
+      TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
+    }
     if (withXmp) {
       const char xmp[] = "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>";
       TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(sizeof xmp), xmp);
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
-    for (std::uint32_t y = 0; y < height; ++y) {
-      for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(random());
-      ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    const unsigned planes = c.planar ? c.samples : 1U;
+    if (c.tiled) {
+      std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+      for (std::uint32_t y = 0; y < height; y += 16) {
+        for (std::uint32_t x = 0; x < c.width; x += 16) {
+          for (unsigned p = 0; p < planes; ++p) {
+            for (std::uint8_t& b : tile) b = static_cast<std::uint8_t>(random());
+            ASSERT_GE(TIFFWriteTile(tiff, tile.data(), x, y, 0, static_cast<std::uint16_t>(p)), 0);
+          }
+        }
+      }
+    } else {
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+      for (unsigned p = 0; p < planes; ++p) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+          for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(random());
+          ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(p)), 1);
+        }
+      }
     }
     ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
   }
   TIFFClose(tiff);
 }
 
-TEST(FastPathsTest, PlainStripsDecodeToFreeImagesOwnPicture) {
+struct MultiCloser {
+  void operator()(FIMULTIBITMAP* handle) const noexcept { FreeImage_CloseMultiBitmap(handle, 0); }
+};
+using MultiBitmap = std::unique_ptr<FIMULTIBITMAP, MultiCloser>;
+
+// FreeImage's reader is the oracle here: these layouts were always read with it, and the
+// pictures the pipeline gets must not change. The files are the test's own.
+TEST(FastPathsTest, PagesDecodeToFreeImagesOwnPicture) {
   // clang-format off
   const PlainCase cases[] = {
     {"RGB",                PHOTOMETRIC_RGB,        3,  8, COMPRESSION_LZW,       13},
     {"RGB raw",            PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,       4},
     {"RGB wide",           PHOTOMETRIC_RGB,        3,  8, COMPRESSION_NONE,    2483},
+    {"RGB tiled",          PHOTOMETRIC_RGB,        3,  8, COMPRESSION_ADOBE_DEFLATE, 37, true},
+    {"RGB planar",         PHOTOMETRIC_RGB,        3,  8, COMPRESSION_LZW,       21, false, true},
+    {"RGB 16-bit",         PHOTOMETRIC_RGB,        3, 16, COMPRESSION_NONE,      11},
+    {"RGB 16-bit planar",  PHOTOMETRIC_RGB,        3, 16, COMPRESSION_PACKBITS,   9, false, true},
+    {"JPEG YCbCr",         PHOTOMETRIC_YCBCR,      3,  8, COMPRESSION_JPEG,      48},
+    {"JPEG grey",          PHOTOMETRIC_MINISBLACK, 1,  8, COMPRESSION_JPEG,      24},
     {"grey",               PHOTOMETRIC_MINISBLACK, 1,  8, COMPRESSION_ADOBE_DEFLATE, 7},
+    {"grey tiled",         PHOTOMETRIC_MINISBLACK, 1,  8, COMPRESSION_LZW,       40, true},
+    {"4-bit grey",         PHOTOMETRIC_MINISBLACK, 1,  4, COMPRESSION_NONE,      15},
     {"min-is-white grey",  PHOTOMETRIC_MINISWHITE, 1,  8, COMPRESSION_PACKBITS,   9},
     {"bilevel",            PHOTOMETRIC_MINISBLACK, 1,  1, COMPRESSION_NONE,      19},
+    {"bilevel tiled",      PHOTOMETRIC_MINISBLACK, 1,  1, COMPRESSION_NONE,      35, true},
     {"min-is-white G4",    PHOTOMETRIC_MINISWHITE, 1,  1, COMPRESSION_CCITTFAX4, 37},
     {"16-bit grey",        PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_LZW,       11},
+    {"16-bit grey tiled",  PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_NONE,      20, true},
+    {"palette",            PHOTOMETRIC_PALETTE,    1,  8, COMPRESSION_LZW,       17},
+    {"4-bit palette",      PHOTOMETRIC_PALETTE,    1,  4, COMPRESSION_NONE,       5},
+    {"1-bit palette",      PHOTOMETRIC_PALETTE,    1,  1, COMPRESSION_PACKBITS,  12},
+    {"CMYK",               PHOTOMETRIC_SEPARATED,  4,  8, COMPRESSION_LZW,       14},
   };
   // clang-format on
   InstallLibraryMessageHandlers();  // FreeImage's tag lookups stay off the terminal
   const test::TempDir dir;
   for (const PlainCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = (dir.path() / (std::string(c.name) + ".tif")).string();
-    WritePlainTiff(path, c, false);
-    const MultiBitmap multi(
-        FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, TRUE, 0));
-    ASSERT_TRUE(multi);
-    const TiffHandle tiff = OpenTiffReadOnly(path);
-    for (int page = 0; page < 2; ++page) {
-      PageLayout layout;
-      ASSERT_TRUE(ReadPageLayout(tiff.get(), page, layout));
-      ASSERT_TRUE(PlainStripsDecodable(tiff.get(), layout));
-      const Bitmap plain = DecodePlainStrips(tiff.get(), layout);
-      ASSERT_TRUE(plain);
-      const LockedPage locked(multi.get(), page);
-      ASSERT_NE(locked.get(), nullptr);
-      // The resolution is the caller's to copy.
-      FreeImage_SetDotsPerMeterX(plain.get(), FreeImage_GetDotsPerMeterX(locked.get()));
-      FreeImage_SetDotsPerMeterY(plain.get(), FreeImage_GetDotsPerMeterY(locked.get()));
-      ExpectSamePicture(locked.get(), plain.get());
+    for (const bool withXmp : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withXmp ? " with XMP" : ""));
+      const std::string path =
+          (dir.path() / (std::string(c.name) + (withXmp ? " xmp" : "") + ".tif")).string();
+      WritePlainTiff(path, c, withXmp);
+      const MultiBitmap multi(
+          FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, TRUE, 0));
+      ASSERT_TRUE(multi);
+      InputHandle input = OpenInput(path);
+      ASSERT_EQ(input.pageCount, 2);
+      for (int page = 0; page < 2; ++page) {
+        const Bitmap ours = TakePage(input, page);
+        ASSERT_TRUE(ours);
+        EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
+        FIBITMAP* locked = FreeImage_LockPage(multi.get(), page);
+        ASSERT_NE(locked, nullptr);
+        ExpectSamePicture(locked, ours.get());
+        FITAG* theirs = nullptr;
+        FITAG* mine = nullptr;
+        FreeImage_GetMetadata(FIMD_XMP, locked, "XMLPacket", &theirs);
+        FreeImage_GetMetadata(FIMD_XMP, ours.get(), "XMLPacket", &mine);
+        ASSERT_EQ(mine != nullptr, withXmp);
+        ASSERT_EQ(theirs != nullptr, withXmp);
+        if (withXmp) {
+          ASSERT_EQ(FreeImage_GetTagLength(mine), FreeImage_GetTagLength(theirs));
+          EXPECT_EQ(std::memcmp(FreeImage_GetTagValue(mine), FreeImage_GetTagValue(theirs),
+                                FreeImage_GetTagLength(mine)),
+                    0);
+        }
+        FreeImage_UnlockPage(multi.get(), locked, FALSE);
+      }
+      CloseInput(input);
     }
   }
-  // A page with an XMP block is FreeImage's to read: its reader passes the block on.
-  const std::string path = (dir.path() / "xmp.tif").string();
-  WritePlainTiff(path, cases[0], true);
-  const TiffHandle tiff = OpenTiffReadOnly(path);
-  PageLayout layout;
-  ASSERT_TRUE(ReadPageLayout(tiff.get(), 0, layout));
-  EXPECT_FALSE(PlainStripsDecodable(tiff.get(), layout));
 }
 
 // The stretch as it was first written, one sample at a time in floating point.

@@ -127,11 +127,12 @@ class SampleDecodeTest : public ::testing::Test {
   Bitmap Decode(const Layout& l, const SampleFn& sample, std::uint64_t limit = 1U << 30) {
     const std::string path = dir_ / ("page" + std::to_string(count_++) + ".tif");
     EXPECT_TRUE(WritePage(path, l, sample));
-    const TiffHandle tiff = OpenTiffReadOnly(path);
-    EXPECT_TRUE(tiff);
+    std::string problem;
+    const TiffHandle tiff = OpenTiffInput(path, problem);
+    EXPECT_TRUE(tiff) << problem;
     if (!tiff) return {};
-    EXPECT_TRUE(ReadPageLayout(tiff.get(), 0, layout_));
-    EXPECT_EQ(ChooseDecoder(layout_), PageDecoder::kSamples);
+    ReadPageLayout(tiff.get(), layout_);
+    EXPECT_TRUE(SamplesDecodable(layout_));
     return DecodeSamples(tiff.get(), layout_, limit);
   }
   test::TempDir dir_;
@@ -378,7 +379,8 @@ TEST_F(SampleDecodeTest, DamageAndMemoryLimitsFailThePage) {
   ASSERT_TRUE(WritePage(path, l, [](unsigned x, unsigned y, unsigned) { return x * y; }));
   std::uint64_t offset = 0, count = 0;
   {
-    const TiffHandle tiff = OpenTiffReadOnly(path);
+    std::string problem;
+    const TiffHandle tiff = OpenTiffInput(path, problem);
     ASSERT_TRUE(tiff);
     offset = TIFFGetStrileOffset(tiff.get(), 1);
     count = TIFFGetStrileByteCount(tiff.get(), 1);
@@ -388,10 +390,11 @@ TEST_F(SampleDecodeTest, DamageAndMemoryLimitsFailThePage) {
   ASSERT_LE(offset + count, bytes.size());
   for (std::uint64_t i = 1; i < count; ++i) bytes[offset + i] = static_cast<char>(0xFF);
   test::WriteFile(path, bytes);
-  const TiffHandle tiff = OpenTiffReadOnly(path);
+  std::string problem;
+  const TiffHandle tiff = OpenTiffInput(path, problem);
   ASSERT_TRUE(tiff);
   PageLayout layout;
-  ASSERT_TRUE(ReadPageLayout(tiff.get(), 0, layout));
+  ReadPageLayout(tiff.get(), layout);
   EXPECT_FALSE(DecodeSamples(tiff.get(), layout, 1U << 30));
   EXPECT_TRUE(CurrentPageReport().failed);
 }

@@ -47,7 +47,7 @@ struct PageKindCase {
 };
 
 TEST_F(LoadingTest, EveryPageKindArrivesAsAStandardPicture) {
-  const std::vector<PageKindCase> cases = {
+  std::vector<PageKindCase> cases = {
       {"1-bit", test::GreyPage(8, 2, 1, [](unsigned x, unsigned) { return x % 2; }), 1, 1, 255, 255,
        255},
       {"2-bit", test::GreyPage(4, 2, 2, [](unsigned x, unsigned) { return x; }), 8, 2, 170, 170,
@@ -72,9 +72,18 @@ TEST_F(LoadingTest, EveryPageKindArrivesAsAStandardPicture) {
       {"float grey", test::FloatGreyPage(4, 2, [](unsigned x, unsigned) { return x * 0.25F; }), 8,
        0, 0, 0, 0},
   };
+  // One-sample pages declared as separate planes are stored exactly like contiguous ones (a
+  // reader that took them for planes of a wider pixel once aborted the program on them).
+  std::vector<PageKindCase> planar = {cases[2], cases[4]};
+  planar[1].page = test::PalettePage(4, 2, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456},
+                                     [](unsigned x, unsigned) { return x; });
+  planar[1].bitsAfterNormalizing = 4;
+  for (PageKindCase& c : planar) c.page.planar = PLANARCONFIG_SEPARATE;
+  for (const PageKindCase& c : planar) cases.push_back(c);
   for (const PageKindCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Bitmap page = Normalized(Write(std::string(c.name) + ".tif", {c.page}));
+    SCOPED_TRACE(std::string(c.name) + (c.page.planar == PLANARCONFIG_SEPARATE ? ", planar" : ""));
+    const Bitmap page =
+        Normalized(Write(std::string(c.name) + std::to_string(c.page.planar) + ".tif", {c.page}));
     ASSERT_TRUE(page);
     EXPECT_EQ(FreeImage_GetImageType(page.get()), FIT_BITMAP);
     EXPECT_EQ(FreeImage_GetBPP(page.get()), c.bitsAfterNormalizing);

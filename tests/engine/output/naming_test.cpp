@@ -68,7 +68,8 @@ TEST_F(NamingTest, EachTokenHasItsValue) {
     {"/in/hELLO.tif",       "%filename[u]%", "HELLO"},
     {"/in/hELLO.tif",       "%filename[l]%", "hello"},
     {"/in/hELLO.tif",       "%filename[t]%", "Hello"},
-    {"C:\\in\\scan.tif",    "%filename%",    "scan"},
+    {"C:\\in\\scan.tif",    "%filename%",    "C:\\in\\scan"},
+    {"/in/back\\slash.tif", "%filename%",    "back\\slash"},
     {"/in/dir.v2/noext",    "%filename%",    "noext"},
     {"bare.tif",            "%filename%",    "bare"},
     {"",                    "%filename%",    ""},
@@ -137,7 +138,7 @@ TEST_F(NamingTest, MaskIsLowerCasedAndItsTokensExpanded) {
   };
   // clang-format off
   const Case cases[] = {
-    {"%filename%.%ext%",             "C:\\in\\Photo.Final.TIF", "Photo.Final.jpg"},
+    {"%filename%.%ext%",             "C:\\in\\Photo.Final.TIF", "C:\\in\\Photo.Final.jpg"},
     {"%filename%.%ext%",             "/in/Photo.Final.TIF",     "Photo.Final.jpg"},
     {"",                             "/in/Photo.TIF",           "Photo.jpg"},
     {"%FILENAME%.%EXT%",             "/in/Photo.tif",           "Photo.jpg"},
@@ -147,12 +148,60 @@ TEST_F(NamingTest, MaskIsLowerCasedAndItsTokensExpanded) {
     {"%W%x%height%_%bpp%.%ext%",     "/in/a.tif",               "%w%x480_24.jpg"},
     {"%yyyy.%ext%",                  "/in/a.tif",               "%yyyy.jpg"},
     {"Plain",                        "/in/a.tif",               "plain"},
+    {"ÄÖ-Ünï_%filename%.%ext%",      "/in/a.tif",               "äö-ünï_a.jpg"},
+    {"ÄÖ-%FILENAME[U]%.%ext%",       "/in/ünï.tif",             "äö-ÜNÏ.jpg"},
   };
   // clang-format on
   for (const Case& c : cases) {
     settings::g_settings.filenameMask = c.mask;
     EXPECT_EQ(ExpandFileNameMask(Page(c.input)), c.expected) << c.mask;
   }
+}
+
+TEST_F(NamingTest, NamesChangeLetterCaseAsUnicodeText) {
+  struct Case {
+    const char* input;
+    const char* token;
+    const char* expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"/in/ünïcødé_页.tif",  "%filename[u]%", "ÜNÏCØDÉ_页"},
+    {"/in/ÄÖÜ-Straße.tif",  "%filename[l]%", "äöü-straße"},
+    {"/in/straße.tif",      "%filename[u]%", "STRASSE"},
+    {"/in/éLAN ÉTÉ.tif",    "%filename[t]%", "Élan été"},
+    {"/in/页Ab.tif",         "%filename[t]%", "页ab"},
+    // Bytes that are not UTF-8 are kept; only the ASCII letters around them change.
+    {"/in/\xFF" "ab\xC3.tif", "%filename[u]%", "\xFF" "AB\xC3"},
+    {"/in/\xFF" "AB.tif",     "%filename[t]%", "\xFF" "ab"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpandToken(c.token, c.token, Page(c.input)), c.expected) << c.input << c.token;
+  }
+}
+
+TEST_F(NamingTest, TextAValueBringsInIsNotExpandedAgain) {
+  struct Case {
+    const char* mask;
+    const char* input;
+    const char* expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"%filename%.%ext%",        "/in/%width%x%ext%.tif", "%width%x%ext%.jpg"},
+    {"%filename[u]%-%width%",   "/in/%bpp%.tif",         "%BPP%-640"},
+    {"%n%_%filename%",          "/in/%n%%rnd%.tif",      "00001_%n%%rnd%"},
+    // A token is still found wherever the mask itself spells it, in any case.
+    {"%WIDTH%x%Height%_%frame%", "/in/a.tif",            "640x480_3"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    settings::g_settings.filenameMask = c.mask;
+    EXPECT_EQ(ExpandFileNameMask(Page(c.input)), c.expected) << c.mask << " " << c.input;
+  }
+  EXPECT_EQ(ExpandFileNameTokens("%FileName% is %width%", Page("/in/%height%.tif")),
+            "%height% is 640");
 }
 
 TEST_F(NamingTest, FiveDigitNumbersArePaddedOrCut) {
@@ -189,13 +238,31 @@ TEST_F(NamingTest, OutputPathAddsTheSubfolderOnlyWhenKept) {
   EXPECT_EQ(OutputPath(page), "/out/scan.jpg");
 }
 
-TEST_F(NamingTest, FrameSuffixGoesBeforeTheExtension) {
-  EXPECT_EQ(WithFrameSuffix("/out/scan.jpg", 2), "/out/scan[2].jpg");
-  EXPECT_EQ(WithFrameSuffix("/out/scan.jpg", 12), "/out/scan[12].jpg");
+TEST_F(NamingTest, FrameSuffixGoesBeforeTheNamesLastExtension) {
+  struct Case {
+    const char* path;
+    int frame;
+    const char* expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"/out/scan.jpg",            2, "/out/scan[2].jpg"},
+    {"/out/scan.jpg",           12, "/out/scan[12].jpg"},
+    {"/out/multi4",              1, "/out/multi4[1]"},
+    {"/out/multi4.jpeg",         1, "/out/multi4[1].jpeg"},
+    {"/out/multi4.jpg.bak",      1, "/out/multi4.jpg[1].bak"},
+    {"/out/multi4.",             1, "/out/multi4[1]."},
+    {"/out.d/sub.v2/multi4",     3, "/out.d/sub.v2/multi4[3]"},
+    {"/out/.hidden",             1, "/out/.hidden[1]"},
+    {"/out/.hidden.jpg",         1, "/out/.hidden[1].jpg"},
+    {"/out/back\\slash.jpg",     1, "/out/back\\slash[1].jpg"},
+    {"ab",                       1, "ab[1]"},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(WithFrameSuffix(c.path, c.frame), c.expected) << c.path;
+  // The format name plays no part.
   g_job.output.formatName = "tiff";
-  EXPECT_EQ(WithFrameSuffix("/out/scan.tiff", 1), "/out/scan[1].tiff");
-  // A path shorter than the extension gets the suffix in front.
-  EXPECT_EQ(WithFrameSuffix("ab", 1), "[1]ab");
+  EXPECT_EQ(WithFrameSuffix("/out/scan.jpg", 1), "/out/scan[1].jpg");
 }
 
 // ---- file times ----
@@ -328,12 +395,20 @@ TEST_F(NamedRunTest, PagesOfAWholeMultiPageInputGetTheirFrameNumber) {
   EXPECT_EQ(FileNames(dir_.path() / "out"),
             (std::set<std::string>{"name[1].jpg", "name[2].jpg", "name[3].jpg", "name[4].jpg"}));
 
-  fs::remove_all(dir_.path() / "out");
-  fs::create_directories(dir_.path() / "out");
-  settings::g_settings.filenameMask = "%filename%_%FRAME%.%ext%";
-  ASSERT_EQ(Run(input), 1);
-  EXPECT_EQ(FileNames(dir_.path() / "out"),
-            (std::set<std::string>{"name_1.jpg", "name_2.jpg", "name_3.jpg", "name_4.jpg"}));
+  const std::pair<const char*, std::set<std::string>> masks[] = {
+      {"%filename%_%FRAME%.%ext%", {"name_1.jpg", "name_2.jpg", "name_3.jpg", "name_4.jpg"}},
+      {"%filename%", {"name[1]", "name[2]", "name[3]", "name[4]"}},
+      {"%filename%.jpeg", {"name[1].jpeg", "name[2].jpeg", "name[3].jpeg", "name[4].jpeg"}},
+      {"%filename%.%ext%.bak",
+       {"name.jpg[1].bak", "name.jpg[2].bak", "name.jpg[3].bak", "name.jpg[4].bak"}},
+  };
+  for (const auto& [mask, names] : masks) {
+    fs::remove_all(dir_.path() / "out");
+    fs::create_directories(dir_.path() / "out");
+    settings::g_settings.filenameMask = mask;
+    ASSERT_EQ(Run(input), 1) << mask;
+    EXPECT_EQ(FileNames(dir_.path() / "out"), names) << mask;
+  }
 }
 
 TEST_F(NamedRunTest, SinglePageInputGetsNoSuffix) {

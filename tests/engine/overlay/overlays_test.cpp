@@ -300,6 +300,11 @@ TEST_F(OverlaysTest, WatermarkTextKeepsLoneAndMissingPercentSigns) {
 TEST_F(OverlaysTest, WatermarkTextExpandsFileNameTokens) {
   g_settings.text = "%FileName% %width%x%height%";
   EXPECT_EQ(WatermarkText(Page(640, 480)), "scan 640x480");
+  // The input's name is shown as it is, even when it spells tokens.
+  PageContext page = Page(640, 480);
+  page.inputPath = "/in/%height%-%EXT%.tif";
+  g_settings.text = "%filename% at %width%";
+  EXPECT_EQ(WatermarkText(page), "%height%-%EXT% at 640");
 }
 
 TEST_F(OverlaysTest, TextBoxAtBottomRightEndsAtTheFrameLessTheOffsets) {

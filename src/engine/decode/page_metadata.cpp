@@ -1,0 +1,40 @@
+#include "engine/decode/page_metadata.h"
+
+#include <cstdint>
+
+namespace quarlin::engine {
+
+void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
+  float x = 300.0F, y = 300.0F;
+  std::uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  const bool haveX = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1;
+  const bool haveY = TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
+  const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : 100.0 / 2.54;
+  double dx = static_cast<double>(x) * perMetre, dy = static_cast<double>(y) * perMetre;
+  constexpr double kLargest = 4.0e9;  // below the 32-bit field's limit
+  if (!haveX || !haveY || unit == RESUNIT_NONE || !(dx >= 1.0 && dx < kLargest) ||
+      !(dy >= 1.0 && dy < kLargest)) {
+    dx = dy = 300.0 * 100.0 / 2.54;
+  }
+  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(dx + 0.5));
+  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
+}
+
+void CopyXmpPacket(TIFF* tiff, FIBITMAP* picture) {
+  std::uint32_t length = 0;
+  void* data = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &length, &data) != 1 || data == nullptr) return;
+  FITAG* tag = FreeImage_CreateTag();
+  if (tag == nullptr) return;
+  FreeImage_SetTagID(tag, TIFFTAG_XMLPACKET);
+  FreeImage_SetTagKey(tag, "XMLPacket");
+  FreeImage_SetTagLength(tag, length);
+  FreeImage_SetTagCount(tag, length);
+  FreeImage_SetTagType(tag, FIDT_ASCII);
+  FreeImage_SetTagValue(tag, data);
+  FreeImage_SetMetadata(FIMD_XMP, picture, "XMLPacket", tag);
+  FreeImage_DeleteTag(tag);
+}
+
+}  // namespace quarlin::engine
