@@ -175,7 +175,14 @@ std::vector<std::uint8_t> SavedVersion2(Profile profile) {
   cmsUInt32Number size = 0;
   if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return bytes;
   bytes.resize(size);
-  if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) bytes.clear();
+  if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size) || size < 128) {
+    bytes.clear();
+    return bytes;
+  }
+  // lcms2 stamps the profile with the time it was made; a fixed date keeps every file written
+  // with it the same from one run to the next.
+  constexpr std::uint8_t kCreated[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2024-01-01
+  std::memcpy(bytes.data() + 24, kCreated, sizeof kCreated);
   return bytes;
 }
 

@@ -83,6 +83,12 @@ TEST_F(ColourTest, CmykWithItsProfileComesBackCloseToTheOriginal) {
   // The pixels are sRGB now, and the JPEG says so.
   EXPECT_EQ(ProfileOf(managed.get()), SrgbProfile());
   EXPECT_TRUE(ProfileProblem(SrgbProfile(), ProfileSpace::kRgb).empty());
+  // A fixed creation date, not the time of the run, so the same page always gives the same file.
+  for (const auto* profile : {&SrgbProfile(), &SrgbGreyProfile()}) {
+    ASSERT_GE(profile->size(), 36U);
+    EXPECT_EQ(std::vector<std::uint8_t>(profile->begin() + 24, profile->begin() + 30),
+              (std::vector<std::uint8_t>{0x07, 0xE8, 0, 1, 0, 1}));
+  }
 }
 
 TEST_F(ColourTest, SixteenBitCmykIsTransformedAtSixteenBits) {
