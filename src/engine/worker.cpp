@@ -14,6 +14,7 @@
 #include "engine/bitmap.h"
 #include "engine/decode/identify.h"
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/dispatch.h"
 #include "engine/file_outcome.h"
@@ -64,6 +65,13 @@ PageOutcome PageFailed(const RunContext& run, PageOutcome page, const std::strin
   return page;
 }
 
+// What was left out of the page without failing it (a profile, a metadata block).
+void ReportPageNotes(const RunContext& run, int frameNumber) {
+  for (const std::string& note : CurrentPageReport().notes) {
+    DebugLine(run, "[WARNING] Page " + std::to_string(frameNumber) + ": " + note);
+  }
+}
+
 // The page's outcome as written to `path`.
 PageOutcome PageWritten(PageOutcome outcome, const std::string& path) {
   outcome.outcome = Outcome::kConverted;
@@ -97,6 +105,8 @@ bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLay
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
   ReadPageLayout(input.tiff.get(), layout);
   if (!StreamableLayout(input.tiff.get(), layout)) return false;
+  // Pages converted to sRGB change their pixels: they take the whole-page path.
+  if (run.settings.iccHandling == kIccSrgb && !layout.iccProfile.empty()) return false;
   const int depth = StreamedBitDepth(layout);
   return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
                                : output.bitDepth == depth;
@@ -118,7 +128,10 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   outcome.height = page.height;
   outcome.outputBitDepth = page.outputBitDepth;
   std::string problem;
-  if (!StreamPage(input.tiff.get(), layout, SaveRequestFor(page), problem)) {
+  NoteUnusableProfile(layout);
+  const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page), problem);
+  ReportPageNotes(page.run, page.frameNumber);
+  if (!saved) {
     return PageFailed(page.run, std::move(outcome),
                       CurrentPageReport().failed ? CurrentPageReport().reason : problem);
   }
@@ -152,7 +165,7 @@ PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutc
   if (NeedsFrameSuffix(run.settings, pageCount)) {
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   }
-  AttachSourceProfile(picture.get(), taken.layout);
+  AttachOutputProfile(picture.get(), taken.layout, taken.colour, run.settings.iccHandling);
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   outcome.output = page.outputPath;
@@ -499,6 +512,7 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
   TakenPage taken = TakePage(input, index, run);
   if (!taken.picture) {
     // A page that cannot be read is a page lost, not an empty one.
+    ReportPageNotes(run, page.frameNumber);
     return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
   }
   page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
@@ -509,11 +523,15 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
     return outcome;
   }
   taken.picture = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run.limits);
+  taken.picture = ConvertPageToSrgb(std::move(taken.picture), taken.layout, taken.colour,
+                                    run.settings.iccHandling);
   if (CurrentPageReport().failed) {
     // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
+    ReportPageNotes(run, page.frameNumber);
     return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
   }
   outcome = RunSteps(std::move(taken), input.pageCount, page, std::move(outcome));
+  ReportPageNotes(run, page.frameNumber);
   outcome.ms = MillisecondsSince(start);
   return outcome;
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
+#include "engine/icc_fixtures.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -44,7 +46,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
     PageContext page(run, file, index + 1, 0);
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachSourceProfile(picture.get(), taken.layout);
+    AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
     std::string problem;
     saved = SavePage(picture.get(), request, problem);
   }
@@ -82,7 +84,7 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
     return (x * (c + 1) + y * 3 + ((x * y) >> 4)) & 0xFF;
   }));
   pages.back().compression = COMPRESSION_LZW;
-  pages.back().iccProfile = test::FakeIccProfile("RGB ");
+  pages.back().iccProfile = test::SrgbIcc();
   pages.push_back(
       test::GreyPage(97, 411, 8, [](unsigned x, unsigned y) { return (x ^ y) & 0xFF; }));
   pages.back().compression = COMPRESSION_ADOBE_DEFLATE;

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/decode/grey_stretch.h"
 #include "engine/decode/libtiff_decode.h"
 #include "engine/decode/logluv_decode.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/plain_decode.h"
@@ -35,8 +35,10 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   return true;
 }
 
-// The page libtiff stands on, decoded with its resolution and XMP packet.
-Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run) {
+// The page libtiff stands on, decoded with its resolution and XMP packet; `colour`, when
+// given, says whether the decoder converted it to sRGB.
+Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run,
+                       PageColour* colour = nullptr) {
   ReadPageLayout(tiff, layout);
   const LoadLimits& limits = run.limits;
   const std::uint32_t maxSide = run.output.formatCode == FIF_JPEG ? limits.maxJpegSide : 0;
@@ -49,7 +51,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run) {
   switch (ChooseDecoder(layout)) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
     case PageDecoder::kSamples:
-      picture = DecodeSamples(tiff, layout, limits.maxDecodedPageBytes);
+      picture = DecodeSamples(tiff, layout, limits.maxDecodedPageBytes, colour);
       break;
     case PageDecoder::kLogLuv: picture = DecodeLogLuv(tiff, layout); break;
     case PageDecoder::kLibtiffRgba: picture = DecodeWithLibtiff(tiff, layout); break;
@@ -91,10 +93,6 @@ bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
   const unsigned aw = FreeImage_GetWidth(a), ah = FreeImage_GetHeight(a);
   const unsigned bw = FreeImage_GetWidth(b), bh = FreeImage_GetHeight(b);
   return (aw == bw && ah == bh) || (aw == bh && ah == bw);
-}
-
-bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space)[5]) {
-  return profile.size() >= 128 && std::memcmp(profile.data() + 16, space, 4) == 0;
 }
 
 }  // namespace
@@ -159,7 +157,9 @@ TakenPage TakePage(InputHandle& input, int index, const RunContext& run) {
     FailPage("the page's directory cannot be read");
     return taken;
   }
-  taken.picture = DecodeDirectory(input.tiff.get(), taken.layout, run);
+  taken.colour = PageColour::kAsStored;
+  taken.picture = DecodeDirectory(input.tiff.get(), taken.layout, run, &taken.colour);
+  NoteUnusableProfile(taken.layout);
   if (!taken.picture) {
     FailPage("the page cannot be decoded");
     return taken;
@@ -224,21 +224,6 @@ Bitmap NormalizePage(Bitmap picture) {
       return Replace(std::move(picture),
                      [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
   }
-}
-
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout) {
-  if (picture == nullptr) return;
-  FreeImage_DestroyICCProfile(picture);
-  const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(picture);
-  const unsigned bits = FreeImage_GetBPP(picture);
-  const bool fits =
-      FreeImage_GetImageType(picture) == FIT_BITMAP &&
-      (((colour == FIC_RGB || colour == FIC_RGBALPHA) && bits >= 24 &&
-        ProfileSpaceIs(layout.iccProfile, "RGB ")) ||
-       (colour == FIC_MINISBLACK && bits == 8 && ProfileSpaceIs(layout.iccProfile, "GRAY")));
-  if (!fits) return;
-  std::vector<std::uint8_t> copy = layout.iccProfile;
-  FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
 }
 
 void CloseInput(InputHandle& input) {

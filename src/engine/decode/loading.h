@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bitmap.h"
+#include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/load_limits.h"
 
@@ -51,6 +52,7 @@ PageSpan PageRange(int pageCount, const settings::Settings& settings);
 struct TakenPage {
   Bitmap picture;
   PageLayout layout;
+  PageColour colour = PageColour::kAsStored;  // what the decoded colours mean
 };
 
 // Page `index` decoded by the decoder ChooseDecoder names, with its resolution, XMP packet
@@ -67,10 +69,6 @@ Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input, const PageLayout
 // Grey pages of 16-bit, signed or floating-point samples become 8-bit grey, scaled to their
 // own range; pages of more than 32 bits per pixel are tone-mapped to 24 bits.
 Bitmap NormalizePage(Bitmap picture);
-
-// Puts the page's own ICC profile (as libtiff read it) on the picture when the profile's
-// colour space fits the picture, and removes any other profile.
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout);
 
 void CloseInput(InputHandle& input);
 
