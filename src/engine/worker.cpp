@@ -129,7 +129,8 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   outcome.outputBitDepth = page.outputBitDepth;
   std::string problem;
   NoteUnusableProfile(layout);
-  const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page), problem);
+  const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page),
+                                page.run.settings.iccHandling, problem);
   ReportPageNotes(page.run, page.frameNumber);
   if (!saved) {
     return PageFailed(page.run, std::move(outcome),

@@ -64,7 +64,7 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   if (input.pageCount > index && SelectPage(input, index)) ReadPageLayout(input.tiff.get(), layout);
   if (input.pageCount > index && input.currentPage == index &&
       StreamableLayout(input.tiff.get(), layout)) {
-    saved = StreamPage(input.tiff.get(), layout, request, problem);
+    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, problem);
   }
   CloseInput(input);
   return saved;
