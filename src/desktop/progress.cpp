@@ -18,6 +18,7 @@
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
 #include "desktop/show_warning.h"
+#include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "engine/worker.h"
@@ -229,7 +230,8 @@ void ProgressWindow::StartWorker() {
   engine::PrepareRunStatus();
   try {
     worker_ = std::thread([this] {
-      engine::ConversionWorker();
+      // Each file in a child process: a decoder crash fails the file, not the window.
+      engine::ConversionWorkerWith(engine::ConvertFileInChild);
       workerDone_ = true;
     });
     workerStarted_ = true;
@@ -320,6 +322,22 @@ void ProgressWindow::Poll() {
   }
   ok_->setEnabled(true);
   ok_->setFocus();
+  ReportStoppedFiles();
+}
+
+void ProgressWindow::ReportStoppedFiles() {
+  std::vector<engine::RunStatus::StoppedFile> stopped;
+  {
+    std::lock_guard guard(engine::g_runStatus.lock);
+    stopped = engine::g_runStatus.stoppedFiles;
+  }
+  std::string text;
+  for (const auto& file : stopped) {
+    if (!text.empty()) text += "\n";
+    text += resources::ExpandPlaceholders(Text("Msg", "Converter stopped"), file.inputPath,
+                                          std::to_string(file.signal));
+  }
+  if (!text.empty()) ShowWarning(text);
 }
 
 bool ProgressWindow::CloseRequested() {

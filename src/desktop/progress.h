@@ -56,6 +56,8 @@ class ProgressWindow : public QDialog {
 
  private:
   void Poll();
+  // One warning naming each file whose conversion process ended by a signal.
+  void ReportStoppedFiles();
   void StartWorker();
   // The close request: asks to stop a running worker; true when the window may close.
   bool CloseRequested();

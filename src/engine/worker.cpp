@@ -430,7 +430,7 @@ struct RunCounts {
   std::int32_t converted = 0;
 };
 
-void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
+void ConvertItem(RunItem& item, RunCounts& counts, bool capture, FileConversion convert) {
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.processedIndex = ++counts.started;
@@ -445,16 +445,9 @@ void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
   DebugLine("File Format: " + DetectFileType(item.page.inputPath));
   const Clock::time_point start = Clock::now();
   if (!SkipWhenDone(item.page, item.outcome)) {
-    ConvertFilePages(item.page, item.outcome);
-    SettleFile(item.outcome);
+    convert(item.page, item.outcome);
     if (item.outcome.outcome == Outcome::kConverted) {
       DebugLine("[OK] Saving As: " + item.page.outputPath);
-      // Every page written takes the chosen time, not only the last one.
-      for (const PageOutcome& page : item.outcome.pages) {
-        if (page.outcome == Outcome::kConverted) {
-          ApplyFileTimestamp(page.output, item.page.inputPath);
-        }
-      }
     } else {
       if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
@@ -507,7 +500,19 @@ bool ConvertFile(PageContext& page) {
   return file.outcome == Outcome::kConverted;
 }
 
-int ConversionWorker() {
+void ConvertFileInProcess(PageContext& page, FileOutcome& file) {
+  ConvertFilePages(page, file);
+  SettleFile(file);
+  if (file.outcome != Outcome::kConverted) return;
+  // Every page written takes the chosen time, not only the last one.
+  for (const PageOutcome& written : file.pages) {
+    if (written.outcome == Outcome::kConverted) ApplyFileTimestamp(written.output, page.inputPath);
+  }
+}
+
+int ConversionWorker() { return ConversionWorkerWith(ConvertFileInProcess); }
+
+int ConversionWorkerWith(FileConversion convert) {
   InstallLibraryMessageHandlers();
   std::vector<RunItem> items;
   items.reserve(g_job.inputs.size());
@@ -533,7 +538,7 @@ int ConversionWorker() {
   }
   RunCounts counts;
   Dispatch(
-      plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture); },
+      plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture, convert); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
   g_budget = nullptr;

@@ -53,6 +53,7 @@ constexpr LanguagePair kEnglishPairs[] = {
   LanguagePair{"Conversion is not complete", "Conversion stopped"},
   LanguagePair{"Progress", "(%s1%/%s2%)"},
   LanguagePair{"Files converted", "Files converted: %s1% of %s2%"},
+  LanguagePair{"Converter stopped", "%s1%: the converter stopped unexpectedly (signal %s2%)"},
   LanguagePair{"Files skipped", "Files skipped: %s1%"},
   LanguagePair{"Files failed", "Files failed: %s1%"},
   LanguagePair{"Batch progress", "%s1% of %s2% files, %s3% pages, %s4%"},

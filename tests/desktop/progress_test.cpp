@@ -1,5 +1,6 @@
 // A desktop run: the checks before it, the progress window, a real conversion and a stop.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "desktop/commands.h"
 #include "desktop/progress.h"
 #include "desktop/window_fixture.h"
+#include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "resources/language.h"
@@ -321,6 +323,44 @@ TEST_F(ProgressTest, OneFileIsConverted) {
   const std::string written = ReadFile(out / "in.jpg");
   ASSERT_GE(written.size(), 3U);
   EXPECT_EQ(written.substr(0, 3), "\xFF\xD8\xFF");
+}
+
+int g_stopSignal = 0;
+void StopChild(pid_t child) { kill(child, g_stopSignal); }
+
+// A conversion process that dies fails its file with the signal named; the window lives on and
+// converts the next time as before.
+TEST_F(ProgressTest, AConverterEndedByASignalFailsItsFileAndTheWindowLivesOn) {
+  WriteTiff(input, 40, 30);
+  for (const int signal : {SIGKILL, SIGSEGV, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    g_captured.warnings.clear();
+    g_stopSignal = signal;
+    engine::SetChildStartHook(StopChild);
+    ChooseInput(input);
+    ChooseOutputFolder(out.path().string());
+    const Outcome stopped = Convert();
+    engine::SetChildStartHook(nullptr);
+    ASSERT_TRUE(stopped.shown);
+    EXPECT_EQ(stopped.status, "Files converted: 0 of 1");
+    EXPECT_EQ(window->StatusText(), "Conversion complete");
+    ASSERT_EQ(g_captured.warnings.size(), 1U);
+    EXPECT_EQ(g_captured.warnings[0].text, input + ": the converter stopped unexpectedly (signal " +
+                                               std::to_string(signal) + ")");
+    EXPECT_FALSE(std::filesystem::exists(out / "in.jpg"));
+    {
+      std::lock_guard guard(engine::g_runStatus.lock);
+      EXPECT_EQ(engine::g_runStatus.failedCount, 1);
+      EXPECT_DOUBLE_EQ(engine::g_runStatus.filesProgress, 1.0);  // the file counts as done
+    }
+
+    g_captured.warnings.clear();
+    ChooseInput(input);
+    ChooseOutputFolder(out.path().string());
+    EXPECT_EQ(Convert().status, "Files converted: 1 of 1");
+    EXPECT_TRUE(g_captured.warnings.empty());
+    std::filesystem::remove(out / "in.jpg");
+  }
 }
 
 TEST_F(ProgressTest, FilesThatCannotBeConvertedAreCounted) {
