@@ -3,6 +3,7 @@
 // that follows the worker thread through the run status.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -76,6 +77,7 @@ class ProgressWindow : public QDialog {
   int characterWidth_ = 7;
   int maxCharacters_ = 40;
   int lastShownIndex_ = 0;
+  QElapsedTimer runClock_;  // since the worker started, for the time left
 };
 
 }  // namespace quarlin::desktop

@@ -64,6 +64,9 @@ bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
 ChildJob JobOf(const PageContext& page) {
   ChildJob job;
   job.settings = settings::g_settings;
+  // A lone file's pages share the run's cores; several files already run side by side, each
+  // child converting its pages one after another.
+  job.settings.parallelJobs = g_job.inputs.size() == 1 ? g_job.parallelJobs : 1;
   job.inputPath = page.inputPath;
   job.relativeSubfolder = page.relativeSubfolder;
   job.inputBaseFolder = g_job.inputBaseFolder;
@@ -274,7 +277,7 @@ int RunConversionChild() {
     } catch (const std::system_error&) {
       // Without a thread the progress comes all at once at the end.
     }
-    ConvertFileInProcess(page, file);
+    ConvertFileSideBySide(page, file, settings::g_settings.parallelJobs);
     finished = true;
     if (reporting) reporting->join();
     reporter.Report();

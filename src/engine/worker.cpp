@@ -271,7 +271,13 @@ class PagesSideBySide {
   // Appends the pages' lines (to the caller's capture) and outcomes in page order; returns
   // the output path the last page left.
   std::string Merge(FileOutcome& file, std::string outputPath) {
+    int q = span_.first;
     for (PageResult& result : results_) {
+      if (result.pages.pages.empty()) {
+        result.pages.pages.push_back(
+            PageOutcome{q + 1, {}, Outcome::kFailed, "the run was stopped before this page"});
+      }
+      ++q;
       platform::WriteLines(result.lines);
       for (PageOutcome& outcome : result.pages.pages) file.pages.push_back(std::move(outcome));
       if (!result.outputPath.empty()) outputPath = result.outputPath;
@@ -281,6 +287,8 @@ class PagesSideBySide {
 
  private:
   bool ConvertNext(InputHandle& input) {
+    // A stop lets the pages in flight finish and takes no more.
+    if (!g_runStatus.running) return false;
     const int q = next_++;
     if (q > span_.last) return false;
     PageResult& result = results_[static_cast<std::size_t>(q - span_.first)];
@@ -510,6 +518,34 @@ void ConvertFileInProcess(PageContext& page, FileOutcome& file) {
   }
 }
 
+namespace {
+
+// The run's page budget for as long as the object lives: pages of one file side by side only
+// when several may run at once; the memory bound keeps a margin for the rest of the process.
+class RunBudget {
+ public:
+  explicit RunBudget(int jobs) {
+    if (jobs <= 1) return;
+    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
+    const std::uint64_t available = platform::AvailableMemoryBytes();
+    budget_.emplace(jobs, available > 2 * kMargin ? available - kMargin : available);
+    g_budget = &*budget_;
+  }
+  ~RunBudget() { g_budget = nullptr; }
+  RunBudget(const RunBudget&) = delete;
+  RunBudget& operator=(const RunBudget&) = delete;
+
+ private:
+  std::optional<PageBudget> budget_;
+};
+
+}  // namespace
+
+void ConvertFileSideBySide(PageContext& page, FileOutcome& file, int jobs) {
+  const RunBudget budget(jobs);
+  ConvertFileInProcess(page, file);
+}
+
 int ConversionWorker() { return ConversionWorkerWith(ConvertFileInProcess); }
 
 int ConversionWorkerWith(FileConversion convert) {
@@ -527,21 +563,12 @@ int ConversionWorkerWith(FileConversion convert) {
   plan.threads = std::max(1, g_job.parallelJobs);
   plan.chainOf = ChainsByOutputName(items);
   const bool capture = plan.threads > 1;
-  // Pages of one file run side by side only when several may run at once; the memory bound
-  // keeps a margin for the rest of the process.
-  std::optional<PageBudget> budget;
-  if (plan.threads > 1) {
-    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
-    const std::uint64_t available = platform::AvailableMemoryBytes();
-    budget.emplace(plan.threads, available > 2 * kMargin ? available - kMargin : available);
-    g_budget = &*budget;
-  }
+  const RunBudget budget(plan.threads);
   RunCounts counts;
   Dispatch(
       plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture, convert); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
-  g_budget = nullptr;
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.convertedCount = counts.converted;

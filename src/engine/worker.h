@@ -18,6 +18,9 @@ using FileConversion = void (*)(PageContext& page, FileOutcome& file);
 // The conversion in this process: the pages, the settled outcome, then the time the settings
 // choose on every page written.
 void ConvertFileInProcess(PageContext& page, FileOutcome& file);
+// ConvertFileInProcess with up to `jobs` of the file's pages at once, for a process that
+// converts this one file.
+void ConvertFileSideBySide(PageContext& page, FileOutcome& file, int jobs);
 // ConversionWorker with each file going through `convert` instead of ConvertFileInProcess.
 int ConversionWorkerWith(FileConversion convert);
 

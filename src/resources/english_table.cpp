@@ -16,6 +16,7 @@ constexpr LanguagePair kEnglishPairs[] = {
   LanguagePair{"File", "File"},
   LanguagePair{"New", "New"},
   LanguagePair{"Select Input File", "Add Input File..."},
+  LanguagePair{"Select Input Folder", "Add Input Folder..."},
   LanguagePair{"Select Output Folder", "Select Output Folder..."},
   LanguagePair{"Output Format Options", "Options..."},
   LanguagePair{"Exit", "Exit"},
@@ -71,6 +72,7 @@ constexpr LanguagePair kEnglishPairs[] = {
   LanguagePair{"Empty extensions", "Please, fill all required fields and try again!"},
   LanguagePair{"_GROUP_", "Dialog"},
   LanguagePair{"Select Input Files", "Select Input Files"},
+  LanguagePair{"Select Input Folder", "Select Input Folder"},
   LanguagePair{"Select Output Folder", "Select Output Folder"},
   LanguagePair{"Select Watermark Image", "Select Watermark Image"},
   LanguagePair{"All Supported Files", "All Supported Files"},
@@ -144,6 +146,7 @@ constexpr LanguagePair kEnglishPairs[] = {
   LanguagePair{"File Timestamp", "File Timestamp:"},
   LanguagePair{"Custom Timestamp", "Custom Timestamp:"},
   LanguagePair{"Keep Subfolders", "Keep Subfolders:"},
+  LanguagePair{"Parallel Jobs", "Parallel Jobs (0 = all cores):"},
   // Value lists and page names: the text is the key itself.
   LanguagePair{"None", "None"},
   LanguagePair{"Auto", "Auto"},
