@@ -156,10 +156,14 @@ PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutc
   picture = GreyscalePage(std::move(picture), run);
   picture = ThresholdPage(std::move(picture), run);
   picture = DitherPage(std::move(picture), run);
-  picture = DrawFrameBorders(std::move(picture), run);
+  // Colour laid on a grey page must survive the automatic depth; the layers are only looked
+  // at when it could make a difference.
+  page.overlayColour = false;
+  bool* laidColour = OverlayColourMatters(page) ? &page.overlayColour : nullptr;
+  picture = DrawFrameBorders(std::move(picture), run, laidColour);
   page.width = width;
   page.height = height;
-  picture = DrawWatermark(std::move(picture), page);
+  picture = DrawWatermark(std::move(picture), page, laidColour);
   picture = ConvertBitDepth(std::move(picture), page);
 
   page.outputPath = OutputPath(page);

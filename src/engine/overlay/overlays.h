@@ -10,10 +10,12 @@ namespace quarlin::engine {
 
 struct RunContext;
 
-// Four solid bands over the page's edges; the page comes back at 24 bits when drawn.
-Bitmap DrawFrameBorders(Bitmap picture, const RunContext& run);
-// The text or picture watermark; the page comes back at 24 bits when laid.
-Bitmap DrawWatermark(Bitmap picture, const PageContext& page);
+// Four solid bands over the page's edges; the page comes back at 24 bits when drawn. With
+// `laidColour` given, it is set to true when the bands laid colour, not only grey, on the page.
+Bitmap DrawFrameBorders(Bitmap picture, const RunContext& run, bool* laidColour = nullptr);
+// The text or picture watermark; the page comes back at 24 bits when laid. `laidColour` as
+// for the frame.
+Bitmap DrawWatermark(Bitmap picture, const PageContext& page, bool* laidColour = nullptr);
 // The watermark text with its file-name tokens expanded for `page`.
 std::string WatermarkText(const PageContext& page);
 

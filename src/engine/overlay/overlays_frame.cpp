@@ -54,7 +54,7 @@ int BandWidth(int value, int limit) { return std::clamp(value, 0, limit); }
 
 }  // namespace
 
-Bitmap DrawFrameBorders(Bitmap picture, const RunContext& run) {
+Bitmap DrawFrameBorders(Bitmap picture, const RunContext& run, bool* laidColour) {
   const settings::Settings& s = run.settings;
   if (s.doFrame == 0 || !picture) return picture;
   picture = ToTwentyFourBits(std::move(picture));
@@ -99,7 +99,7 @@ Bitmap DrawFrameBorders(Bitmap picture, const RunContext& run) {
       CopyCanvasInto(tile.surface.get(), layer.get(), left, top);
     }
   }
-  return CompositeOver(layer, std::move(picture));
+  return CompositeOver(layer, std::move(picture), laidColour);
 }
 
 }  // namespace quarlin::engine

@@ -56,7 +56,7 @@ void PositionMark(int position, std::int64_t W, std::int64_t H, std::int64_t w, 
 
 }  // namespace
 
-Bitmap DrawWatermark(Bitmap picture, const PageContext& page) {
+Bitmap DrawWatermark(Bitmap picture, const PageContext& page, bool* laidColour) {
   const settings::Settings& s = page.run.settings;
   if (s.doWatermark == 0 || !picture) return picture;
   picture = ToTwentyFourBits(std::move(picture));
@@ -119,7 +119,7 @@ Bitmap DrawWatermark(Bitmap picture, const PageContext& page) {
   if (!FreeImage_Paste(layer.get(), mark.get(), static_cast<int>(x), static_cast<int>(y), 256)) {
     return picture;
   }
-  return CompositeOver(layer, std::move(picture));
+  return CompositeOver(layer, std::move(picture), laidColour);
 }
 
 }  // namespace quarlin::engine
