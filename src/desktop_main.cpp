@@ -3,8 +3,18 @@
 #include "desktop/desktop_start.h"
 #include "desktop/dialogs.h"
 #include "desktop/screenshot.h"
+#include "engine/conversion_child.h"
+#include "engine/preview_child.h"
 
 int main(int argc, char** argv) {
+  // The window starts its converters as this very program: each file of a run, and each page
+  // of the preview, in a child process.
+  if (quarlin::engine::IsConversionChildStart(argc, argv)) {
+    return quarlin::engine::RunConversionChild();
+  }
+  if (quarlin::engine::IsPreviewChildStart(argc, argv)) {
+    return quarlin::engine::RunPreviewChild();
+  }
   quarlin::console::SetDesktopHooks({quarlin::desktop::DesktopStart,
                                      quarlin::desktop::RunUninstallPage,
                                      quarlin::desktop::RunScreenshotMode});

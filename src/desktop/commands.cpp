@@ -9,6 +9,7 @@
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
 #include "desktop/preferences/preferences_window.h"
+#include "desktop/preview_window.h"
 #include "desktop/progress.h"
 #include "desktop/shell_open.h"
 #include "desktop/update_check.h"
@@ -44,12 +45,13 @@ void AboutCommand() { OpenAboutWindow(TheMainWindow()); }
 void CustomConverterCommand() { OpenCustomConverterWindow(TheMainWindow()); }
 
 // clang-format off
-constexpr std::array<Command, 13> kCommands = {{
+constexpr std::array<Command, 14> kCommands = {{
   {New,                 "New",                   IconSlot::New,             "Ctrl+N", [] { desktop::New(); }},
   {SelectInputFile,     "Select Input File",     IconSlot::Add,             "",       [] { desktop::SelectInputFile(); }},
   {SelectOutputFolder,  "Select Output Folder",  IconSlot::OutFolder,       "",       desktop::SelectOutputFolder},
   {Exit,                "Exit",                  IconSlot::Exit,            "Alt+X",  ExitCommand},
   {Convert,             "Convert",               IconSlot::Convert,         "F5",     StartConversion},
+  {Preview,             "Preview",               IconSlot::InFiles,         "F6",     OpenPreviewWindow},
   {CustomConverter,     "Custom Converter",      IconSlot::CustomConverter, "",       CustomConverterCommand},
   {Preferences,         "Preferences",           IconSlot::Preferences,     "",       PreferencesCommand},
   {OutputFormatOptions, "Output Format Options", IconSlot::OutFormat,       "",       OutputOptionsCommand},
@@ -64,8 +66,8 @@ constexpr std::optional<CommandId> kSeparator = std::nullopt;
 
 constexpr std::array<std::optional<CommandId>, 6> kFileMenu = {
   New, kSeparator, SelectInputFile, SelectOutputFolder, kSeparator, Exit};
-constexpr std::array<std::optional<CommandId>, 5> kConverterMenu = {
-  Convert, kSeparator, CustomConverter, kSeparator, Preferences};
+constexpr std::array<std::optional<CommandId>, 6> kConverterMenu = {
+  Convert, Preview, kSeparator, CustomConverter, kSeparator, Preferences};
 constexpr std::array<std::optional<CommandId>, 7> kHelpMenu = {
   Manual, kSeparator, SendFeedback, VisitHomepage, CheckForNewVersion, kSeparator, About};
 
@@ -75,10 +77,10 @@ const std::array<MenuLayout, 3> kMenuBar = {{
   {"Help",      kHelpMenu},
 }};
 
-constexpr std::array<std::optional<CommandId>, 12> kMainToolbar = {
+constexpr std::array<std::optional<CommandId>, 13> kMainToolbar = {
   New, SelectInputFile, SelectOutputFolder, kSeparator,
   Preferences, kSeparator,
-  Convert, kSeparator,
+  Convert, Preview, kSeparator,
   Manual, SendFeedback, VisitHomepage, CheckForNewVersion};
 // clang-format on
 
@@ -104,11 +106,15 @@ std::span<const std::optional<CommandId>> MainToolbarLayout() { return kMainTool
 std::string ManualPath() { return ManualPath(platform::ProgramFolder()); }
 
 std::string ManualPath(const std::string& programFolder) {
+  return InstalledDataFile(programFolder, "pexmoor.html");
+}
+
+std::string InstalledDataFile(const std::string& programFolder, const std::string& name) {
   // Where themes are found too: the installed tree the program belongs to, wherever it was
   // moved; beside the program in a build or portable copy; else the configured prefix.
-  const std::string candidates[] = {programFolder + "../share/pexmoor/pexmoor.html",
-                                    programFolder + "pexmoor.html",
-                                    std::string(QUARLIN_INSTALL_DATADIR) + "/pexmoor.html"};
+  const std::string candidates[] = {programFolder + "../share/pexmoor/" + name,
+                                    programFolder + name,
+                                    std::string(QUARLIN_INSTALL_DATADIR) + "/" + name};
   for (const std::string& path : candidates) {
     if (platform::FileSize(path) > 0) return path;
   }

@@ -92,18 +92,6 @@ std::string ChosenFormat(const MainWindow& window) {
       formats[index >= 0 && static_cast<std::size_t>(index) < formats.size() ? index : 0]);
 }
 
-// Format code, bit depth (the format's `Output` / `<ID> BPP`), save flags and the
-// automatic-depth mark of the chosen format.
-void SetOutputValues() {
-  engine::OutputValues& output = engine::g_job.output;
-  const std::string& name = output.formatName;
-  output.formatCode = settings::formats::LookupOutputFormat(name).freeImageFormat;
-  const auto* depth = settings::FindSetting("Output", settings::ToUpperAscii(name) + " BPP");
-  output.bitDepth = depth != nullptr ? settings::Int32Field(settings::g_settings, *depth) : 0;
-  output.saveFlags = settings::formats::SaveFlags(name);
-  output.automaticDepth = output.bitDepth == 0;
-}
-
 }  // namespace
 
 std::string FormatDuration(std::int64_t milliseconds) {
@@ -157,7 +145,7 @@ bool PrepareDesktopRun() {
     return false;
   }
 
-  SetOutputValues();
+  job.output = engine::OutputValuesFor(job.output.formatName);
   if (RememberOutputFolder(job.outputFolder)) FillOutputFolderBox();
   SetMainStatus("General", "Converting");
   return true;

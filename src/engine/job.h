@@ -27,6 +27,10 @@ struct OutputValues {
   bool automaticDepth = false;  // set when the bit-depth setting was 0
 };
 
+// The output values of format `formatName` with the current settings: its format code, its
+// `Output` / `<ID> BPP` depth, its save flags and the automatic-depth mark.
+OutputValues OutputValuesFor(const std::string& formatName);
+
 struct Job {
   std::string programFolder;  // with a trailing "/"
   // Sorted by path, each path once. AddInputFile keeps one entry; a batch adds many.

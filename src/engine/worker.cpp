@@ -125,9 +125,9 @@ void StreamToFile(const InputHandle& input, int pageCount, PageContext& page, Pa
   PageWritten(file, std::move(outcome), page.outputPath);
 }
 
-// Runs one page from its decoded copy to the save, filing its outcome.
-void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
-                 PageOutcome outcome, FileOutcome& file) {
+}  // namespace
+
+Bitmap FinishPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page) {
   picture = RotatePage(std::move(picture));
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
   int height = picture ? static_cast<int>(FreeImage_GetHeight(picture.get())) : 0;
@@ -153,7 +153,15 @@ void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   AttachSourceProfile(picture.get(), input.layout);
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
+  return picture;
+}
 
+namespace {
+
+// Runs one page from its decoded copy to the save, filing its outcome.
+void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
+                 PageOutcome outcome, FileOutcome& file) {
+  picture = FinishPage(std::move(picture), input, pageCount, page);
   const SaveRequest request = SaveRequestFor(page);
   outcome.output = page.outputPath;
   if (picture) {
