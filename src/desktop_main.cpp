@@ -7,8 +7,8 @@
 #include "engine/preview_child.h"
 
 int main(int argc, char** argv) {
-  // The window starts its converters as this very program: each file of a run, and each page
-  // of the preview, in a child process.
+  // The window converts each file in a child process of this program, and renders the page
+  // of its preview in one.
   if (quarlin::engine::IsConversionChildStart(argc, argv)) {
     return quarlin::engine::RunConversionChild();
   }

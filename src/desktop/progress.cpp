@@ -13,16 +13,20 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
+#include "desktop/session.h"
 #include "desktop/show_warning.h"
 #include "engine/conversion_child.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/overlay/watermark_font.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
@@ -33,6 +37,8 @@ namespace quarlin::desktop {
 namespace {
 
 constexpr int kPollMilliseconds = 15;
+// Steps of the progress bar for each file, so it moves with every page.
+constexpr int kStepsPerFile = 1000;
 constexpr int kTextWidth = 280;
 
 ProgressWindow* g_currentProgressWindow = nullptr;
@@ -76,7 +82,7 @@ constexpr std::array<PreRunCheck, 8> kPreRunChecks = {{
    [] { return engine::g_job.outputFolder; },                                                  true},
   {[] { return S().doImageResize != 0 && S().imageWidth == 0; },  "Invalid width",    nullptr, true},
   {[] { return S().doImageResize != 0 && S().imageHeight == 0; }, "Invalid height",   nullptr, true},
-  {[] { return S().doWatermark == 1 && !engine::LoadWatermarkFont(); }, "Invalid watermark font",
+  {[] { return S().doWatermark == 1 && !engine::LoadWatermarkFont(S()); }, "Invalid watermark font",
    [] { return S().font; },                                                                    false},
   {[] { return S().doWatermark == 2 && S().image.empty(); }, "Empty watermark image", nullptr, false},
   {[] { return S().doWatermark == 2 && platform::FileSize(S().image) <= 0; }, "Invalid watermark image",
@@ -122,49 +128,61 @@ std::string ShortenMiddle(const std::string& text, int maxCharacters) {
   return (wide.left(keep) + "..." + wide.right(keep)).toStdString();
 }
 
-bool PrepareDesktopRun() {
+std::optional<engine::RunContext> PrepareDesktopRun() {
   MainWindow* window = TheMainWindow();
-  if (window == nullptr) return false;
+  if (window == nullptr) return std::nullopt;
   engine::Job& job = engine::g_job;
 
   const std::string input(settings::Trim(window->InputField()->text().toStdString()));
-  job.rememberedInputPath = input;
+  g_session.rememberedInputPath = input;
   job.inputs.clear();
-  if (engine::AddInputFile(input)) {
+  if (!input.empty() && platform::IsExistingFolder(input)) {
+    // The folder is read again: files may have come or gone since it was chosen.
+    job.inputBaseFolder = input.back() == '/' ? input : input + "/";
+    AddFolderInputs(job.inputBaseFolder);
+  } else if (engine::AddInputFile(input)) {
     for (auto& [path, entry] : job.inputs) entry.relativeSubfolder.clear();
   }
+  const std::int32_t jobs = settings::g_settings.parallelJobs;
+  job.parallelJobs = jobs > 0 ? jobs : platform::AvailableCores();
   job.outputFolder =
       std::string(settings::Trim(window->OutputFolderBox()->currentText().toStdString()));
-  job.output.formatName = ChosenFormat(*window);
 
   SetMainStatus("General", "Preparing");
   for (const PreRunCheck& check : kPreRunChecks) {
     if (!check.fails()) continue;
     if (check.stopsStatus) SetMainStatus("Msg", "Conversion is not complete");
     ShowMessageWarning(check.messageKey, check.argument != nullptr ? check.argument() : "");
-    return false;
+    return std::nullopt;
+  }
+  std::optional<engine::RunContext> run =
+      engine::PrepareRun(ChosenFormat(*window), job.outputFolder, engine::ConsoleLines::kNone);
+  if (!run) {
+    // The font the check found a moment ago is gone: the same warning as the check's.
+    ShowMessageWarning("Invalid watermark font", S().font);
+    return std::nullopt;
   }
 
-  job.output = engine::OutputValuesFor(job.output.formatName);
   if (RememberOutputFolder(job.outputFolder)) FillOutputFolderBox();
   SetMainStatus("General", "Converting");
-  return true;
+  return run;
 }
 
 void StartConversion() {
   MainWindow* window = TheMainWindow();
-  if (window != nullptr && PrepareDesktopRun()) {
-    ProgressWindow progress(window);
+  if (window == nullptr) return;
+  if (std::optional<engine::RunContext> run = PrepareDesktopRun()) {
+    ProgressWindow progress(window, std::move(*run));
     progress.Run();
   }
-  if (engine::WatermarkFontLoaded()) engine::ReleaseWatermarkFont();
 }
 
 ProgressWindow* ProgressWindow::Current() { return g_currentProgressWindow; }
 
-ProgressWindow::ProgressWindow(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent, engine::RunContext run)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      run_(std::move(run)) {
   const std::string title = Text("Dialog", "Convert Progress");
   setWindowTitle(QText(title));
   setFixedSize(300, 130);
@@ -181,7 +199,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
                                                      Text("Dialog", "Time Unknown"))));
   bar_ = new QProgressBar(this);
   bar_->setGeometry(10, 60, kTextWidth, 20);
-  bar_->setRange(0, fileCount_ + 1);
+  bar_->setRange(0, std::max(1, fileCount_) * kStepsPerFile);
   bar_->setValue(0);
   bar_->setTextVisible(false);
   ok_ = new QPushButton(QText(Text("Dialog", "OK")), this);
@@ -219,7 +237,7 @@ void ProgressWindow::StartWorker() {
   try {
     worker_ = std::thread([this] {
       // Each file in a child process: a decoder crash fails the file, not the window.
-      engine::ConversionWorkerWith(engine::ConvertFileInChild);
+      engine::ConversionWorkerWith(run_, engine::ConvertFileInChild);
       workerDone_ = true;
     });
     workerStarted_ = true;
@@ -240,6 +258,7 @@ void ProgressWindow::Run() {
   if (main != nullptr) main->setEnabled(false);
   setEnabled(true);
   activateWindow();
+  runClock_.start();
   StartWorker();
   lastShownIndex_ = 0;
   stopped_ = false;
@@ -262,6 +281,7 @@ void ProgressWindow::Poll() {
   std::string message;
   std::int64_t duration = 0;
   std::int32_t converted = 0;
+  double done = 0.0;
   const bool ended = workerDone_;
   {
     std::lock_guard guard(engine::g_runStatus.lock);
@@ -269,13 +289,15 @@ void ProgressWindow::Poll() {
     message = engine::g_runStatus.currentMessage;
     duration = engine::g_runStatus.lastDurationMs;
     converted = engine::g_runStatus.convertedCount;
+    done = engine::g_runStatus.filesProgress;
   }
   const std::string count = std::to_string(fileCount_);
   const std::string progress =
       resources::ExpandPlaceholders(Text("Msg", "Progress"), std::to_string(index), count);
 
   if (!ended) {
-    // Redraw only when the worker has moved on to another file.
+    // The bar moves with every page; the texts change when the worker starts another file.
+    bar_->setValue(static_cast<int>(done * kStepsPerFile));
     if (index <= lastShownIndex_) return;
     lastShownIndex_ = index;
     setWindowTitle(QText(progressTitle + " " + progress));
@@ -284,10 +306,14 @@ void ProgressWindow::Poll() {
     }
     status_->setText(QText(message));
     if (fileCount_ >= 5 && duration != 0) {
-      time_->setText(QText(resources::ExpandPlaceholders(
-          Text("Dialog", "Time Remaining"), FormatDuration(duration * (fileCount_ - index + 1)))));
+      // Files run side by side: the time left follows from the work done so far.
+      const std::int64_t elapsed = runClock_.elapsed();
+      const std::int64_t left =
+          done > 0.0 ? static_cast<std::int64_t>(elapsed * (fileCount_ - done) / done)
+                     : duration * (fileCount_ - index + 1);
+      time_->setText(QText(
+          resources::ExpandPlaceholders(Text("Dialog", "Time Remaining"), FormatDuration(left))));
     }
-    bar_->setValue(index);
     return;
   }
 
@@ -306,7 +332,7 @@ void ProgressWindow::Poll() {
                                                          std::to_string(converted), count)));
     time_->setText(
         QText(resources::ExpandPlaceholders(Text("Dialog", "Time Remaining"), "00:00:00")));
-    bar_->setValue(fileCount_ + 1);
+    bar_->setValue(bar_->maximum());
   }
   ok_->setEnabled(true);
   ok_->setFocus();

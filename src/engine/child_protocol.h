@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "engine/file_outcome.h"
-#include "engine/job.h"
 #include "engine/page_render.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {

@@ -21,8 +21,9 @@
 #include "engine/decode/page_messages.h"
 #include "engine/file_outcome.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/overlay/watermark_font.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "platform/file_descriptor.h"
 #include "platform/signal_cleanup.h"
@@ -38,16 +39,19 @@ ChildStartHook g_childStartHook = nullptr;
 constexpr const char* kThisProgram = "/proc/self/exe";
 std::string g_childProgram = kThisProgram;
 
-ChildJob JobOf(const PageContext& page) {
+ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
-  job.settings = settings::g_settings;
-  job.inputPath = page.inputPath;
-  job.relativeSubfolder = page.relativeSubfolder;
+  job.settings = run.settings;
+  // A lone file's pages share the run's cores; several files already run side by side, each
+  // child converting its pages one after another.
+  job.settings.parallelJobs = g_job.inputs.size() == 1 ? g_job.parallelJobs : 1;
+  job.inputPath = file.inputPath;
+  job.relativeSubfolder = file.relativeSubfolder;
   job.inputBaseFolder = g_job.inputBaseFolder;
-  job.outputFolder = g_job.outputFolder;
-  job.output = g_job.output;
-  job.randomNumber = g_job.randomNumber;
-  job.fileCounter = g_job.fileCounter;
+  job.outputFolder = run.outputFolder;
+  job.output = run.output;
+  job.randomNumber = file.randomNumber;
+  job.fileCounter = file.fileCounter;
   return job;
 }
 
@@ -136,8 +140,8 @@ ChildStartHook SetChildStartHook(ChildStartHook hook) {
   return previous;
 }
 
-void ConvertFileInChild(PageContext& page, FileOutcome& file) {
-  file.input = page.inputPath;
+void ConvertFileInChild(const RunContext& run, const FileContext& input, FileOutcome& file) {
+  file.input = input.inputPath;
   double partDone = 0;  // of this file, as the child reported it
   const auto fail = [&](const std::string& reason) {
     file.outcome = Outcome::kFailed;
@@ -166,7 +170,7 @@ void ConvertFileInChild(PageContext& page, FileOutcome& file) {
   if (g_childStartHook != nullptr) g_childStartHook(*child);
 
   // A child that has died already refuses the job: its end is read and reaped all the same.
-  if (SendAll(mine.get(), EncodeChildJob(JobOf(page)))) ::shutdown(mine.get(), SHUT_WR);
+  if (SendAll(mine.get(), EncodeChildJob(JobOf(run, input)))) ::shutdown(mine.get(), SHUT_WR);
 
   ChildRecordReader reader;
   std::optional<FileOutcome> outcome;
@@ -198,7 +202,7 @@ void ConvertFileInChild(PageContext& page, FileOutcome& file) {
   while (::waitpid(*child, &status, 0) < 0 && errno == EINTR) {
   }
   if (const int signal = StoppingSignal(status, outcome.has_value())) {
-    ListStopped(page.inputPath, signal);
+    ListStopped(input.inputPath, signal);
     fail("the converter stopped unexpectedly (signal " + std::to_string(signal) + ")");
     return;
   }
@@ -207,7 +211,7 @@ void ConvertFileInChild(PageContext& page, FileOutcome& file) {
     return;
   }
   file = std::move(*outcome);
-  file.input = page.inputPath;
+  file.input = input.inputPath;
 }
 
 namespace {
@@ -244,25 +248,29 @@ int RunConversionChild() {
   std::optional<ChildJob> job = DecodeChildJob(bytes);
   if (!job) return 2;
 
-  settings::g_settings = std::move(job->settings);
+  // The run as the window prepared it, but for its font, which is loaded here.
+  RunContext run;
+  run.settings = std::move(job->settings);
+  run.output = job->output;
+  run.outputFolder = job->outputFolder;
   ResetJob();
   g_job.inputBaseFolder = job->inputBaseFolder;
   g_job.outputFolder = job->outputFolder;
-  g_job.output = job->output;
-  g_job.randomNumber = job->randomNumber;
-  g_job.fileCounter = job->fileCounter;
   g_job.inputs[job->inputPath] = InputEntry{1, job->relativeSubfolder};
   InstallLibraryMessageHandlers();
 
-  PageContext page;
-  page.inputPath = job->inputPath;
-  page.relativeSubfolder = job->relativeSubfolder;
+  FileContext input;
+  input.inputPath = job->inputPath;
+  input.relativeSubfolder = job->relativeSubfolder;
+  input.randomNumber = job->randomNumber;
+  input.fileCounter = job->fileCounter;
   FileOutcome file;
-  file.input = page.inputPath;
-  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, page.inputPath));
+  file.input = input.inputPath;
+  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, input.inputPath));
   // The window checked the font; a font gone since then fails the file rather than leave
   // the text out.
-  if (settings::g_settings.doWatermark == 1 && !LoadWatermarkFont()) {
+  if (run.settings.doWatermark == 1) run.watermarkFont = LoadWatermarkFont(run.settings);
+  if (run.settings.doWatermark == 1 && !run.watermarkFont) {
     file.reason = "the watermark font could not be loaded";
     file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
   } else {
@@ -280,11 +288,10 @@ int RunConversionChild() {
     } catch (const std::system_error&) {
       // Without a thread the progress comes all at once at the end.
     }
-    ConvertFileInProcess(page, file);
+    ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;
     if (reporting) reporting->join();
     reporter.Report();
-    ReleaseWatermarkFont();
   }
   SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kOutcome, EncodeFileOutcome(file)));
   return 0;

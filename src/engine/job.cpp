@@ -4,7 +4,6 @@
 
 #include "platform/files.h"
 #include "settings/formats.h"
-#include "settings/settings.h"
 #include "util/text_util.h"
 
 namespace quarlin::engine {
@@ -83,17 +82,6 @@ std::string RelativeSubfolder(const std::string& path, const std::string& base) 
   }
   result.append(folder, pos);
   return result;
-}
-
-OutputValues OutputValuesFor(const std::string& formatName) {
-  OutputValues output;
-  output.formatName = formatName;
-  output.formatCode = settings::formats::LookupOutputFormat(formatName).freeImageFormat;
-  const auto* depth = settings::FindSetting("Output", settings::ToUpperAscii(formatName) + " BPP");
-  output.bitDepth = depth != nullptr ? settings::Int32Field(settings::g_settings, *depth) : 0;
-  output.saveFlags = settings::formats::SaveFlags(formatName);
-  output.automaticDepth = output.bitDepth == 0;
-  return output;
 }
 
 void ResetJob() {

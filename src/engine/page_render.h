@@ -14,7 +14,7 @@ namespace quarlin::engine {
 struct RenderRequest {
   settings::Settings settings;
   std::string inputPath;
-  std::string outputFolder;  // where the output name would point; "" for the input's folder
+  std::string outputFolder;  // where the output name would point; "" for none
   std::string formatName;    // an output-format list entry ("jpg")
   std::int32_t page = -1;    // 0-based; -1 the page the frame-loading setting picks
   std::int32_t randomNumber = 1;
@@ -32,13 +32,8 @@ struct RenderedPage {
   std::string problem;         // why nothing was rendered
 };
 
-// Renders in this process with the settings and job as they are (the request's settings are
-// not applied: its caller owns the globals, as the preview child does).
-RenderedPage RenderWithCurrentSettings(const RenderRequest& request);
-
-// Renders in this process after making the request's settings current; the previous
-// settings and job output values are put back afterwards. Not for a process whose other
-// threads read the settings meanwhile.
+// Renders in this process with the request's settings only; reads no global record, so it
+// may run beside a conversion or another render.
 RenderedPage RenderPage(const RenderRequest& request);
 
 }  // namespace quarlin::engine

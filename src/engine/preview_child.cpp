@@ -10,7 +10,6 @@
 #include "engine/child_protocol.h"
 #include "engine/conversion_child.h"
 #include "engine/decode/page_messages.h"
-#include "engine/job.h"
 #include "platform/file_descriptor.h"
 #include "platform/signal_cleanup.h"
 
@@ -70,15 +69,10 @@ int RunPreviewChild() {
   platform::InstallSignalCleanup();
   std::string bytes;
   if (!ReceiveAll(kConversionChildFd, bytes, kChildJobLimit)) return 2;
-  std::optional<RenderRequest> request = DecodeRenderRequest(bytes);
+  const std::optional<RenderRequest> request = DecodeRenderRequest(bytes);
   if (!request) return 2;
-  settings::g_settings = request->settings;
-  ResetJob();
-  g_job.outputFolder = request->outputFolder;
-  g_job.randomNumber = request->randomNumber;
-  g_job.fileCounter = request->fileCounter;
   InstallLibraryMessageHandlers();
-  const RenderedPage page = RenderWithCurrentSettings(*request);
+  const RenderedPage page = RenderPage(*request);
   SendAll(kConversionChildFd, EncodeRenderedPage(page));
   return 0;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Pages for the desktop's preview are rendered in a child process, like the files of a run:
 // a decoder that crashes on a hostile page takes the child with it and the preview shows why,
-// while the window lives on. The child makes the request's settings its own, so a preview
-// may use settings that are not saved yet without touching the window's.
+// while the window lives on.
 
 #include "engine/page_render.h"
 

@@ -137,11 +137,12 @@ TEST_F(PreviewTest, ShowsThePageTheConversionWrites) {
     PreviewWindow* preview = PreviewFromMainWindow();
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(preview->ProblemText().toStdString(), "");
-    ASSERT_TRUE(desktop::PrepareDesktopRun());
-    engine::PageContext page;
-    page.inputPath = input;
+    const std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+    ASSERT_TRUE(run);
+    engine::FileContext inputFile;
+    inputFile.inputPath = input;
     engine::FileOutcome file;
-    engine::ConvertFileInChild(page, file);
+    engine::ConvertFileInChild(*run, inputFile, file);
     ASSERT_EQ(file.outcome, engine::Outcome::kConverted) << file.reason;
     const std::string written = file.pages.at(0).output;
     const QImage saved(QString::fromStdString(written));

@@ -14,16 +14,22 @@
 #include <QTimer>
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "desktop/commands.h"
 #include "desktop/progress.h"
+#include "desktop/session.h"
 #include "desktop/window_fixture.h"
 #include "engine/conversion_child.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/run_context.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
@@ -160,8 +166,9 @@ TEST_F(ProgressTest, EachCheckShowsItsWarning) {
   } rows[] = {
       {"empty field", [] {}, "Empty input files", "", "Conversion stopped"},
       {"blanks only", [&] { ChooseInput("   "); }, "Empty input files", "", "Conversion stopped"},
-      {"a folder", [&] { ChooseInput(dir.path().string()); }, "Empty input files", "",
-       "Conversion stopped"},
+      // A folder converts the files in it: one that holds none is no input.
+      {"a folder of no input files", [&] { ChooseInput(dir / "folder.tif"); }, "Empty input files",
+       "", "Conversion stopped"},
       {"zero bytes", [&] { ChooseInput(dir / "zero.tif"); }, "Empty input files", "",
        "Conversion stopped"},
       {"other kind", [&] { ChooseInput(dir / "mark.png"); }, "Empty input files", "",
@@ -250,7 +257,6 @@ TEST_F(ProgressTest, EachCheckShowsItsWarning) {
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_TRUE(window->isEnabled());
   }
-  EXPECT_FALSE(engine::WatermarkFontLoaded());
 }
 
 TEST_F(ProgressTest, AReadOnlyOutputFolderIsInvalid) {
@@ -286,17 +292,19 @@ TEST_F(ProgressTest, PreparationCompletesTheFolderAndSetsTheOutputValues) {
   WriteTiff(input, 8, 8);
   ChooseInput(input);
   ChooseOutputFolder(" " + out.path().string() + " ");
-  ASSERT_TRUE(desktop::PrepareDesktopRun());
+  const std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+  ASSERT_TRUE(run);
   EXPECT_TRUE(g_captured.warnings.empty());
   const std::string folder = out.path().string() + "/";
   EXPECT_EQ(engine::g_job.outputFolder, folder);
-  EXPECT_EQ(engine::g_job.rememberedInputPath, input);
+  EXPECT_EQ(run->outputFolder, folder);
+  EXPECT_EQ(desktop::g_session.rememberedInputPath, input);
   ASSERT_EQ(engine::g_job.inputs.size(), 1U);
   EXPECT_TRUE(engine::g_job.inputs.begin()->second.relativeSubfolder.empty());
   EXPECT_EQ(desktop::RecentOutputFolder(0), folder);
   EXPECT_EQ(window->OutputFolderBox()->currentText().toStdString(), folder);
   EXPECT_EQ(window->StatusText(), "Converting...");
-  const auto& output = engine::g_job.output;
+  const auto& output = run->output;
   EXPECT_EQ(output.formatName, "jpg");
   EXPECT_EQ(output.formatCode, FIF_JPEG);
   EXPECT_EQ(output.bitDepth, settings::g_settings.jpgBpp);
@@ -315,8 +323,8 @@ TEST_F(ProgressTest, OneFileIsConverted) {
   EXPECT_EQ(outcome.status, "Files converted: 1 of 1");
   EXPECT_FALSE(outcome.timeVisible);
   EXPECT_EQ(outcome.bar, QRect(10, 50, 280, 20));
-  EXPECT_EQ(outcome.barValue, 2);
-  EXPECT_EQ(outcome.barMaximum, 2);
+  EXPECT_EQ(outcome.barValue, outcome.barMaximum);
+  EXPECT_EQ(outcome.barMaximum, 1000);
   EXPECT_EQ(window->StatusText(), "Conversion complete");
   EXPECT_TRUE(window->isEnabled());
   EXPECT_EQ(ProgressWindow::Current(), nullptr);
@@ -365,10 +373,9 @@ TEST_F(ProgressTest, AConverterEndedByASignalFailsItsFileAndTheWindowLivesOn) {
 
 TEST_F(ProgressTest, FilesThatCannotBeConvertedAreCounted) {
   WriteFile(dir / "junk.tif", "this is no picture at all");
-  std::filesystem::create_directory(dir / "folder.tif");
   WriteTiff(dir / "locked.tif", 8, 8);
   ASSERT_EQ(chmod((dir / "locked.tif").c_str(), 0), 0);
-  std::vector<std::string> paths = {dir / "missing.tif", dir / "junk.tif", dir / "folder.tif"};
+  std::vector<std::string> paths = {dir / "missing.tif", dir / "junk.tif"};
   // root reads every file, so a file without read permission converts for it.
   if (geteuid() != 0) paths.push_back(dir / "locked.tif");
   for (const std::string& path : paths) {
@@ -389,9 +396,10 @@ TEST_F(ProgressTest, AnOutputFolderThatDisappearsDuringTheRunFailsTheFile) {
   std::filesystem::create_directory(folder);
   ChooseInput(input);
   ChooseOutputFolder(folder);
-  ASSERT_TRUE(desktop::PrepareDesktopRun());
+  std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+  ASSERT_TRUE(run);
   std::filesystem::remove(folder);
-  ProgressWindow progress(window.get());
+  ProgressWindow progress(window.get(), std::move(*run));
   QTimer::singleShot(0, &progress, [&] {
     auto* driver = new QTimer(&progress);
     QObject::connect(driver, &QTimer::timeout, [&] {
@@ -429,8 +437,9 @@ TEST_F(ProgressTest, ClosingAfterTheEndNeedsNoQuestion) {
   WriteTiff(input, 8, 8);
   ChooseInput(input);
   ChooseOutputFolder(out.path().string());
-  ASSERT_TRUE(desktop::PrepareDesktopRun());
-  ProgressWindow progress(window.get());
+  std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+  ASSERT_TRUE(run);
+  ProgressWindow progress(window.get(), std::move(*run));
   QTimer::singleShot(0, &progress, [&] {
     auto* driver = new QTimer(&progress);
     QObject::connect(driver, &QTimer::timeout, [&] {
@@ -441,6 +450,102 @@ TEST_F(ProgressTest, ClosingAfterTheEndNeedsNoQuestion) {
   progress.Run();
   EXPECT_TRUE(g_captured.questions.empty());
   EXPECT_EQ(window->StatusText(), "Conversion complete");
+}
+
+}  // namespace
+}  // namespace quarlin::test
+
+namespace quarlin::test {
+namespace {
+
+// An RGB TIFF of `pages` pages of `width` x `height` pixels, each its own colours.
+void WritePages(const std::string& path, int pages, int width, int height) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr) << path;
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+    for (int y = 0; y < height; ++y) {
+      for (std::size_t x = 0; x < row.size(); ++x) {
+        row[x] = static_cast<unsigned char>(x * 3 + static_cast<std::size_t>(y * 7 + p * 40));
+      }
+      ASSERT_EQ(TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0), 1);
+    }
+    ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+}
+
+std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.insert(entry.path().lexically_relative(folder).string());
+  }
+  return names;
+}
+
+TEST_F(ProgressTest, AFolderConvertsItsFilesKeepingOrFlatteningSubfolders) {
+  const std::string scans = dir / "scans";
+  std::filesystem::create_directories(scans + "/a/b");
+  WriteTiff(scans + "/x.tif", 12, 8);
+  WriteTiff(scans + "/a/y.tif", 10, 6);
+  WriteTiff(scans + "/a/b/z.tif", 8, 4);
+  WriteFile(scans + "/a/notes.txt", "no picture");
+
+  // Chosen with the folder command, whose dialog starts at what the field holds.
+  g_captured.pickedFolder = scans;
+  ChooseInput(input);
+  desktop::RunCommand(static_cast<int>(desktop::CommandId::SelectInputFolder));
+  EXPECT_EQ(g_captured.folderPreset, input);
+  EXPECT_EQ(window->InputField()->text().toStdString(), scans + "/");
+  EXPECT_EQ(window->StatusText(), Msg("Import complete", "3"));
+  ChooseOutputFolder(out.path().string());
+  Outcome outcome = Convert();
+  ASSERT_TRUE(outcome.shown);
+  EXPECT_EQ(outcome.title, "Conversion complete (3/3)");
+  EXPECT_EQ(outcome.status, "Files converted: 3 of 3");
+  EXPECT_EQ(FilesBelow(out.path()), (std::set<std::string>{"x.jpg", "a/y.jpg", "a/b/z.jpg"}));
+
+  // Dropped, with Keep Subfolders off: everything into the output folder.
+  std::filesystem::remove_all(out.path() / "a");
+  settings::g_settings.keepSubfolders = 0;
+  window->InputField()->clear();
+  window->TakeDroppedPaths({QString::fromStdString(scans)});
+  EXPECT_EQ(window->InputField()->text().toStdString(), scans + "/");
+  outcome = Convert();
+  EXPECT_EQ(outcome.status, "Files converted: 3 of 3");
+  EXPECT_EQ(FilesBelow(out.path()), (std::set<std::string>{"x.jpg", "y.jpg", "z.jpg"}));
+}
+
+TEST_F(ProgressTest, TheBarMovesWithEveryPageOfAFile) {
+  // One file of eight large pages, one page at a time: the bar passes through values between
+  // empty and full while the file is converted, where it once stood still until the end.
+  WritePages(input, 8, 1600, 1600);
+  settings::g_settings.parallelJobs = 1;
+  ChooseInput(input);
+  ChooseOutputFolder(out.path().string());
+  std::set<int> seen;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (ProgressWindow* progress = ProgressWindow::Current()) {
+      if (!progress->WorkerEnded()) seen.insert(progress->Bar()->value());
+    }
+  });
+  watcher.start(5);
+  const Outcome outcome = Convert();
+  watcher.stop();
+  ASSERT_TRUE(outcome.shown);
+  EXPECT_EQ(outcome.status, "Files converted: 1 of 1");
+  const bool between = std::any_of(
+      seen.begin(), seen.end(), [&](int value) { return value > 0 && value < outcome.barMaximum; });
+  EXPECT_TRUE(between) << seen.size() << " values seen";
+  EXPECT_EQ(FilesBelow(out.path()).size(), 8u);
 }
 
 }  // namespace

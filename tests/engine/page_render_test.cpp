@@ -9,6 +9,7 @@
 #include "engine/child_protocol.h"
 #include "engine/engine_test_setup.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/worker.h"
 #include "support/test_support.h"
@@ -23,7 +24,7 @@ class PageRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir_.path() / "out");
-    test::PrepareJpegRun(Out());
+    settings::ResetSettings(true);
   }
   std::string Out() const { return (dir_.path() / "out").string(); }
   // Pages of 40 x 30 RGB, each one brighter than the one before.
@@ -68,26 +69,27 @@ TEST_F(PageRenderTest, BytesAreTheWrittenFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PrepareJpegRun(Out());
+    settings::ResetSettings(true);
     g_settings.tiffFrameLoading = 1;
     c.set(g_settings);
+    const RunContext run = *PrepareRun("jpg", Out(), ConsoleLines::kNone);
     const std::string input = Input(2);
-    const RenderRequest request = Request(input);
-    PageContext page;
-    page.inputPath = input;
-    g_job.output = OutputValuesFor("jpg");
-    ASSERT_TRUE(ConvertFile(page));
-    const RenderedPage rendered = RenderPage(request);
+    FileContext file;
+    file.inputPath = input;
+    const FileOutcome outcome = ConvertFile(run, file);
+    ASSERT_EQ(outcome.outcome, Outcome::kConverted) << outcome.reason;
+    const std::string written = outcome.pages.at(0).output;
+    const RenderedPage rendered = RenderPage(Request(input));
     ASSERT_EQ(rendered.problem, "");
-    EXPECT_EQ(rendered.outputPath, page.outputPath);
-    EXPECT_EQ(rendered.bytes, test::ReadFile(page.outputPath));
+    EXPECT_EQ(rendered.outputPath, written);
+    EXPECT_EQ(rendered.bytes, test::ReadFile(written));
     EXPECT_EQ(rendered.width, 40);
     EXPECT_EQ(rendered.height, 30);
     EXPECT_FALSE(rendered.pageChoosable);
   }
 }
 
-// The render takes the request's settings and leaves the current ones as they were.
+// The render takes the request's settings, not the current ones.
 TEST_F(PageRenderTest, RendersWithTheRequestSettingsOnly) {
   const std::string input = Input(1);
   RenderRequest request = Request(input);
@@ -98,8 +100,8 @@ TEST_F(PageRenderTest, RendersWithTheRequestSettingsOnly) {
   ASSERT_EQ(low.problem, "");
   ASSERT_EQ(high.problem, "");
   EXPECT_LT(low.bytes.size(), high.bytes.size());
-  EXPECT_EQ(g_settings.jpgQuality, 95);
-  EXPECT_EQ(g_job.outputFolder, Out() + "/");
+  g_settings.jpgQuality = 10;
+  EXPECT_EQ(RenderPage(request).bytes, high.bytes);
 }
 
 TEST_F(PageRenderTest, PageChoiceFollowsTheFrameLoadingSetting) {
