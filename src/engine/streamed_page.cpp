@@ -15,6 +15,7 @@
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
+#include "engine/output/metadata_blocks.h"
 
 namespace quarlin::engine {
 
@@ -112,6 +113,9 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader&
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
   AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, settings::g_settings.iccHandling);
+  const int metadata = settings::g_settings.metadata;
+  AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
+                 layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;

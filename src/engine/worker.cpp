@@ -19,6 +19,7 @@
 #include "engine/file_outcome.h"
 #include "engine/job.h"
 #include "engine/output/expected_outputs.h"
+#include "engine/output/metadata_blocks.h"
 #include "engine/output/naming.h"
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
@@ -106,6 +107,9 @@ bool StreamsToFile(InputHandle& input, int index) {
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
   ReadPageLayout(input.tiff.get(), input.layout);
   if (!StreamableLayout(input.tiff.get(), input.layout)) return false;
+  // A GPS directory is read on the whole-page path, which finds its way back to the page.
+  std::uint64_t gps = 0;
+  if (TIFFGetField(input.tiff.get(), TIFFTAG_GPSIFD, &gps) == 1) return false;
   // Pages converted to sRGB change their pixels: they take the whole-page path.
   if (g_settings.iccHandling == kIccSrgb && !input.layout.iccProfile.empty()) return false;
   const int depth = StreamedBitDepth(input.layout);
@@ -165,6 +169,10 @@ void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   if (NeedsFrameSuffix(pageCount))
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   AttachOutputProfile(picture.get(), input.layout, input.colour, g_settings.iccHandling);
+  if (picture) {
+    AttachMetadata(picture.get(), input.exif, g_settings.metadata,
+                   FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
+  }
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   const SaveRequest request = SaveRequestFor(page);

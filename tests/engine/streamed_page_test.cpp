@@ -13,6 +13,7 @@
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
+#include "engine/output/metadata_blocks.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -44,6 +45,8 @@ bool WholePageFile(const std::string& path, int index, const SaveRequest& reques
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
     AttachOutputProfile(picture.get(), input.layout, input.colour, kIccKeep);
+    AttachMetadata(picture.get(), input.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
+                   FreeImage_GetHeight(picture.get()));
     std::string problem;
     saved = SavePage(picture.get(), request, problem);
   }

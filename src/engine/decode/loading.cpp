@@ -165,6 +165,13 @@ Bitmap TakePage(InputHandle& input, int index) {
     FailPage("the page cannot be decoded");
     return picture;
   }
+  input.exif = {};
+  if (settings::g_settings.metadata != kMetadataNone) {
+    input.exif = ReadPageExif(input.tiff.get());
+    // Reading the EXIF and GPS directories moved libtiff off the page and back: the next page
+    // is found by its offset.
+    input.currentPage = -1;
+  }
   AttachThumbnail(input, picture.get());
   return picture;
 }

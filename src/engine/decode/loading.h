@@ -9,6 +9,7 @@
 #include "engine/bitmap.h"
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
+#include "engine/output/page_exif.h"
 
 namespace quarlin::engine {
 
@@ -31,6 +32,7 @@ struct InputHandle {
   int currentPage = -1;  // the page libtiff's current directory belongs to, or -1
   PageLayout layout;     // the layout of the page taken last
   PageColour colour = PageColour::kAsStored;  // what that page's decoded colours mean
+  PageExif exif;  // what that page's tags say about its picture, for the EXIF block
 };
 
 // Opens the file and walks its chain of pages once, remembering where each one starts: a
