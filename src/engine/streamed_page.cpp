@@ -99,7 +99,8 @@ class BandQueue {
 // The encoder's header for the page: the profile and resolution the whole-page path puts on
 // the page's picture, found by the same steps on a one-pixel picture of the same kind, so
 // both paths keep the very same rules.
-bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader& header) {
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
+                JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
@@ -112,8 +113,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader&
   }
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
-  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, settings::g_settings.iccHandling);
-  const int metadata = settings::g_settings.metadata;
+  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, iccHandling);
   AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
                  layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
@@ -185,10 +185,10 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
 
 int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
 
-bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request,
-                std::string& problem) {
+bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
+                int metadata, std::string& problem) {
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, header)) {
+  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }
