@@ -20,6 +20,7 @@
 #include "engine/file_outcome.h"
 #include "engine/job.h"
 #include "engine/output/expected_outputs.h"
+#include "engine/output/metadata_blocks.h"
 #include "engine/output/naming.h"
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
@@ -105,6 +106,9 @@ bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLay
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
   ReadPageLayout(input.tiff.get(), layout);
   if (!StreamableLayout(input.tiff.get(), layout)) return false;
+  // A GPS directory is read on the whole-page path, which finds its way back to the page.
+  std::uint64_t gps = 0;
+  if (TIFFGetField(input.tiff.get(), TIFFTAG_GPSIFD, &gps) == 1) return false;
   // Pages converted to sRGB change their pixels: they take the whole-page path.
   if (run.settings.iccHandling == kIccSrgb && !layout.iccProfile.empty()) return false;
   const int depth = StreamedBitDepth(layout);
@@ -130,7 +134,7 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   std::string problem;
   NoteUnusableProfile(layout);
   const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page),
-                                page.run.settings.iccHandling, problem);
+                                page.run.settings.iccHandling, page.run.settings.metadata, problem);
   ReportPageNotes(page.run, page.frameNumber);
   if (!saved) {
     return PageFailed(page.run, std::move(outcome),
@@ -139,8 +143,9 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   return PageWritten(std::move(outcome), page.outputPath);
 }
 
-// Runs one page from its decoded copy to the save.
-PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutcome outcome) {
+}  // namespace
+
+Bitmap FinishPage(TakenPage taken, int pageCount, PageContext& page) {
   const RunContext& run = page.run;
   Bitmap picture = RotatePage(std::move(taken.picture), run);
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
@@ -171,8 +176,20 @@ PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutc
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   }
   AttachOutputProfile(picture.get(), taken.layout, taken.colour, run.settings.iccHandling);
+  if (picture) {
+    AttachMetadata(picture.get(), taken.exif, run.settings.metadata,
+                   FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
+  }
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
+  return picture;
+}
 
+namespace {
+
+// Runs one page from its decoded copy to the save.
+PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutcome outcome) {
+  const RunContext& run = page.run;
+  const Bitmap picture = FinishPage(std::move(taken), pageCount, page);
   outcome.output = page.outputPath;
   outcome.outputBitDepth = page.outputBitDepth;
   if (picture) {
@@ -373,15 +390,16 @@ bool SkipWhenDone(const RunContext& run, const FileContext& file, FileOutcome& o
   if (!g_job.skipExisting) return false;
   const auto outputs = ExpectedOutputs(run, file);
   if (!outputs) return false;
-  for (const std::string& output : *outputs) {
-    if (platform::FileSize(output) < 1) return false;
+  for (const ExpectedOutput& output : *outputs) {
+    if (platform::FileSize(output.path) < 1) return false;
   }
-  for (const std::string& output : *outputs) {
+  for (const ExpectedOutput& output : *outputs) {
     PageOutcome skipped;
-    skipped.output = output;
+    skipped.page = output.page;
+    skipped.output = output.path;
     skipped.outcome = Outcome::kSkipped;
     skipped.reason = "the output exists";
-    const std::int64_t size = platform::FileSize(output);
+    const std::int64_t size = platform::FileSize(output.path);
     skipped.bytes = static_cast<std::uint64_t>(size);
     outcome.pages.push_back(std::move(skipped));
   }
