@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
+#include "engine/output/metadata_blocks.h"
 
 namespace quarlin::engine {
 
@@ -97,7 +99,8 @@ class BandQueue {
 // The encoder's header for the page: the profile and resolution the whole-page path puts on
 // the page's picture, found by the same steps on a one-pixel picture of the same kind, so
 // both paths keep the very same rules.
-bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader& header) {
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
+                JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
@@ -110,7 +113,9 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader&
   }
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
-  AttachSourceProfile(probe.get(), layout);
+  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, iccHandling);
+  AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
+                 layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;
@@ -180,10 +185,10 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
 
 int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
 
-bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request,
-                std::string& problem) {
+bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
+                int metadata, std::string& problem) {
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, header)) {
+  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }

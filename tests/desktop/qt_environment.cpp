@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/session.h"
 #include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "resources/language.h"
@@ -28,8 +29,9 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     // Window tests never need a real display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The window converts in child processes of the real program, not of this test program.
-    engine::SetConversionChildProgram(QUARLIN_BINARY);
+    // The window converts in child processes of the real desktop program, as it does when it
+    // runs as that program, not in copies of this test program.
+    engine::SetConversionChildProgram(QUARLIN_DESKTOP_BINARY);
     g_application = std::make_unique<QApplication>(g_argc, g_argv);
   }
   void TearDown() override { g_application.reset(); }
@@ -46,6 +48,7 @@ void ResetDesktopState() {
   settings::ResetSettings(false, {1280, 1024});
   settings::formats::BuildFormatCatalogues();
   engine::ResetJob();
+  desktop::ResetSession();
   resources::BuildLanguageTable();
   resources::ResetThemes();
   resources::LoadBuiltInImages();

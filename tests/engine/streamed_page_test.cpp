@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
+#include "engine/icc_fixtures.h"
+#include "engine/output/metadata_blocks.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -32,16 +35,21 @@ SaveRequest RequestFor(const std::string& target, const std::string& input, int 
 }
 
 // The page through the whole-page path: decoded, every step that keeps its pixels, saved.
-bool WholePageFile(const std::string& path, int index, const SaveRequest& request) {
+bool WholePageFile(const RunContext& run, const std::string& path, int index,
+                   const SaveRequest& request) {
   InputHandle input = OpenInput(path);
-  Bitmap picture = TakePage(input, index);
+  TakenPage taken = TakePage(input, index, run);
+  Bitmap picture = std::move(taken.picture);
   bool saved = false;
   if (picture && !CurrentPageReport().failed) {
     picture = NormalizePage(std::move(picture));
-    PageContext page;
+    const FileContext file;
+    PageContext page(run, file, index + 1, 0);
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachSourceProfile(picture.get(), input.layout);
+    AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
+    AttachMetadata(picture.get(), taken.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
+                   FreeImage_GetHeight(picture.get()));
     std::string problem;
     saved = SavePage(picture.get(), request, problem);
   }
@@ -55,11 +63,11 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
-  if (input.pageCount > index && SelectPage(input, index))
-    ReadPageLayout(input.tiff.get(), input.layout);
+  PageLayout layout;
+  if (input.pageCount > index && SelectPage(input, index)) ReadPageLayout(input.tiff.get(), layout);
   if (input.pageCount > index && input.currentPage == index &&
-      StreamableLayout(input.tiff.get(), input.layout)) {
-    saved = StreamPage(input.tiff.get(), input.layout, request, problem);
+      StreamableLayout(input.tiff.get(), layout)) {
+    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, kMetadataAll, problem);
   }
   CloseInput(input);
   return saved;
@@ -67,9 +75,10 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
 
 class StreamedPageTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  void SetUp() override { run_ = test::PrepareJpegRun(dir_.path().string()); }
   std::string Path(const std::string& name) { return (dir_.path() / name).string(); }
   test::TempDir dir_;
+  RunContext run_;
 };
 
 TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySaveFlag) {
@@ -78,7 +87,7 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
     return (x * (c + 1) + y * 3 + ((x * y) >> 4)) & 0xFF;
   }));
   pages.back().compression = COMPRESSION_LZW;
-  pages.back().iccProfile = test::FakeIccProfile("RGB ");
+  pages.back().iccProfile = test::SrgbIcc();
   pages.push_back(
       test::GreyPage(97, 411, 8, [](unsigned x, unsigned y) { return (x ^ y) & 0xFF; }));
   pages.back().compression = COMPRESSION_ADOBE_DEFLATE;
@@ -90,7 +99,7 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
                           90 | JPEG_OPTIMIZE | JPEG_SUBSAMPLING_422}) {
     for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
       const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
-      ASSERT_TRUE(WholePageFile(input, index, RequestFor(whole, input, flags)));
+      ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, flags)));
       std::string problem;
       ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, flags), problem))
           << problem;
@@ -115,7 +124,7 @@ TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
       fs::remove(streamed);
       if (!StreamedFile(input, index, RequestFor(streamed, input, 95), problem)) continue;
       ++streamedPages;
-      ASSERT_TRUE(WholePageFile(input, index, RequestFor(whole, input, 95))) << input;
+      ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, 95))) << input;
       EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
           << entry.path().filename() << " page " << index + 1;
     }
@@ -194,17 +203,16 @@ TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
   const std::string input = Path("scan.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   fs::create_directory(dir_.path() / "out");
-  test::PrepareJpegRun((dir_.path() / "out").string());
-  PageContext page;
-  page.inputPath = input;
-  ASSERT_TRUE(ConvertFile(page));
+  const RunContext run = test::PrepareJpegRun((dir_.path() / "out").string());
+  FileContext file;
+  file.inputPath = input;
+  ASSERT_TRUE(ConvertFile(run, file).outcome == Outcome::kConverted);
   for (int index = 0; index < 2; ++index) {
     const std::string written =
         (dir_.path() / "out" / ("scan[" + std::to_string(index + 1) + "].jpg")).string();
     ASSERT_TRUE(fs::exists(written));
     const std::string whole = Path("whole.jpg");
-    ASSERT_TRUE(
-        WholePageFile(input, index, RequestFor(whole, input, engine::g_job.output.saveFlags)));
+    ASSERT_TRUE(WholePageFile(run, input, index, RequestFor(whole, input, run.output.saveFlags)));
     EXPECT_EQ(test::ReadFile(written), test::ReadFile(whole)) << "page " << index + 1;
   }
 }

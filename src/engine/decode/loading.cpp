@@ -4,25 +4,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/decode/grey_stretch.h"
 #include "engine/decode/libtiff_decode.h"
 #include "engine/decode/logluv_decode.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/plain_decode.h"
 #include "engine/decode/sample_decode.h"
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
-
-LoadLimits g_loadLimits;
-
-void ResetLoadLimits() { g_loadLimits = LoadLimits{}; }
 
 namespace {
 
@@ -39,11 +35,14 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   return true;
 }
 
-// The page libtiff stands on, decoded with its resolution and XMP packet.
-Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
+// The page libtiff stands on, decoded with its resolution and XMP packet; `colour`, when
+// given, says whether the decoder converted it to sRGB.
+Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run,
+                       PageColour* colour = nullptr) {
   ReadPageLayout(tiff, layout);
-  const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
-  if (const std::string refusal = RefusalReason(layout, g_loadLimits.maxDecodedPageBytes, maxSide);
+  const LoadLimits& limits = run.limits;
+  const std::uint32_t maxSide = run.output.formatCode == FIF_JPEG ? limits.maxJpegSide : 0;
+  if (const std::string refusal = RefusalReason(layout, limits.maxDecodedPageBytes, maxSide);
       !refusal.empty()) {
     FailPage(refusal);
     return {};
@@ -52,7 +51,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
   switch (ChooseDecoder(layout)) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
     case PageDecoder::kSamples:
-      picture = DecodeSamples(tiff, layout, g_loadLimits.maxDecodedPageBytes);
+      picture = DecodeSamples(tiff, layout, limits.maxDecodedPageBytes, colour);
       break;
     case PageDecoder::kLogLuv: picture = DecodeLogLuv(tiff, layout); break;
     case PageDecoder::kLibtiffRgba: picture = DecodeWithLibtiff(tiff, layout); break;
@@ -66,7 +65,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
 // A thumbnail the JPEG writer stores beside the page: the page's first sub-directory, or,
 // for a page with an EXIF directory that is not the last page, the file's second page. A
 // thumbnail that cannot be decoded is left out; it never fails the page.
-void AttachThumbnail(InputHandle& input, FIBITMAP* picture) {
+void AttachThumbnail(InputHandle& input, FIBITMAP* picture, const RunContext& run) {
   TIFF* tiff = input.tiff.get();
   std::uint64_t exif = 0;
   std::uint16_t subCount = 0;
@@ -84,7 +83,7 @@ void AttachThumbnail(InputHandle& input, FIBITMAP* picture) {
   input.currentPage = -1;
   if (TIFFSetSubDirectory(tiff, where) == 1) {
     PageLayout layout;
-    const Bitmap thumbnail = DecodeDirectory(tiff, layout);
+    const Bitmap thumbnail = DecodeDirectory(tiff, layout, run);
     if (thumbnail) FreeImage_SetThumbnail(picture, thumbnail.get());
   }
   RestorePageReport(pageReport);
@@ -94,10 +93,6 @@ bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
   const unsigned aw = FreeImage_GetWidth(a), ah = FreeImage_GetHeight(a);
   const unsigned bw = FreeImage_GetWidth(b), bh = FreeImage_GetHeight(b);
   return (aw == bw && ah == bh) || (aw == bh && ah == bw);
-}
-
-bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space)[5]) {
-  return profile.size() >= 128 && std::memcmp(profile.data() + 16, space, 4) == 0;
 }
 
 }  // namespace
@@ -133,9 +128,9 @@ InputHandle OpenInput(const std::string& path) {
   return input;
 }
 
-PageSpan PageRange(int pageCount) {
+PageSpan PageRange(int pageCount, const settings::Settings& settings) {
   const int n = std::max(1, pageCount);
-  switch (settings::g_settings.tiffFrameLoading) {
+  switch (settings.tiffFrameLoading) {
     case 1: return {0, 0};
     case 2: {
       const int middle = (n + 1) / 2;
@@ -151,41 +146,51 @@ PageSpan PageRange(int pageCount) {
   }
 }
 
-Bitmap TakePage(InputHandle& input, int index) {
+TakenPage TakePage(InputHandle& input, int index, const RunContext& run) {
   BeginPageReport();
+  TakenPage taken;
   if (index < 0 || index >= input.pageCount) {
     FailPage("the file has no page " + std::to_string(index + 1));
-    return {};
+    return taken;
   }
   if (!SelectPage(input, index)) {
     FailPage("the page's directory cannot be read");
-    return {};
+    return taken;
   }
-  Bitmap picture = DecodeDirectory(input.tiff.get(), input.layout);
-  if (!picture) {
+  taken.colour = PageColour::kAsStored;
+  taken.picture = DecodeDirectory(input.tiff.get(), taken.layout, run, &taken.colour);
+  NoteUnusableProfile(taken.layout);
+  if (!taken.picture) {
     FailPage("the page cannot be decoded");
-    return picture;
+    return taken;
   }
-  AttachThumbnail(input, picture.get());
-  return picture;
+  if (run.settings.metadata != kMetadataNone) {
+    taken.exif = ReadPageExif(input.tiff.get());
+    // Reading the EXIF and GPS directories moved libtiff off the page and back: the next page
+    // is found by its offset.
+    input.currentPage = -1;
+  }
+  AttachThumbnail(input, taken.picture.get(), run);
+  return taken;
 }
 
-Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input) {
-  if (!picture || input.layout.compression != COMPRESSION_OJPEG) return picture;
-  if (input.layout.jpegOffset == 0) return picture;
+Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input, const PageLayout& layout,
+                      const LoadLimits& limits) {
+  if (!picture || layout.compression != COMPRESSION_OJPEG) return picture;
+  if (layout.jpegOffset == 0) return picture;
 
   // The stream is read through the input's own descriptor: the file is opened once.
   const int fd = input.tiff ? TIFFFileno(input.tiff.get()) : -1;
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) return picture;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t offset = input.layout.jpegOffset;
+  const std::uint64_t offset = layout.jpegOffset;
   if (offset >= size) return picture;
   // Without a length the stream runs to its end-of-image marker, somewhere before the end of
   // the file.
-  std::uint64_t length = input.layout.jpegLength;
+  std::uint64_t length = layout.jpegLength;
   if (length == 0 || length > size - offset) length = size - offset;
-  if (length > g_loadLimits.maxDecodedPageBytes || length > 0xFFFFFFFFU) return picture;
+  if (length > limits.maxDecodedPageBytes || length > 0xFFFFFFFFU) return picture;
 
   std::vector<BYTE> stream;
   try {
@@ -225,21 +230,6 @@ Bitmap NormalizePage(Bitmap picture) {
       return Replace(std::move(picture),
                      [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
   }
-}
-
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout) {
-  if (picture == nullptr) return;
-  FreeImage_DestroyICCProfile(picture);
-  const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(picture);
-  const unsigned bits = FreeImage_GetBPP(picture);
-  const bool fits =
-      FreeImage_GetImageType(picture) == FIT_BITMAP &&
-      (((colour == FIC_RGB || colour == FIC_RGBALPHA) && bits >= 24 &&
-        ProfileSpaceIs(layout.iccProfile, "RGB ")) ||
-       (colour == FIC_MINISBLACK && bits == 8 && ProfileSpaceIs(layout.iccProfile, "GRAY")));
-  if (!fits) return;
-  std::vector<std::uint8_t> copy = layout.iccProfile;
-  FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
 }
 
 void CloseInput(InputHandle& input) {

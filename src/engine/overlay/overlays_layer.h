@@ -36,24 +36,34 @@ Bitmap CanvasToLayer(cairo_surface_t* surface);
 // A page FreeImage cannot convert is handed back as it was.
 Bitmap ToTwentyFourBits(Bitmap picture);
 
+// True when some pixel of the 32-bit `layer` that is not fully transparent has a colour
+// rather than a shade of grey.
+bool LayerHasColour(FIBITMAP* layer);
+
 // `layer` (32 bits, same size) composited over the 24-bit `picture`; the result replaces the
-// picture. When FreeImage refuses, the picture is handed back unchanged.
-Bitmap CompositeOver(const Bitmap& layer, Bitmap picture);
+// picture. When FreeImage refuses, the picture is handed back unchanged. With `laidColour`
+// given, it is set to true when the composite laid colour on the page (and left as it was
+// otherwise), so a grey page can keep that colour at the automatic depth.
+Bitmap CompositeOver(const Bitmap& layer, Bitmap picture, bool* laidColour = nullptr);
 
 }  // namespace quarlin::engine
+
+namespace quarlin::settings {
+struct Settings;
+}
 
 namespace quarlin::engine {
 
 struct PageContext;
 
 // The text watermark's box with its lines drawn, as a 32-bit layer; empty when no font is
-// loaded or nothing can be drawn. `pageWidth` x `pageHeight` bound the layer: only what can
-// still show on the page is drawn. `angle` is the turn the box will be given in degrees, 0 for
+// loaded for the run or nothing can be drawn. `pageWidth` x `pageHeight` bound the layer: only what
+// can still show on the page is drawn. `angle` is the turn the box will be given in degrees, 0 for
 // none.
 Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight, int angle);
 
 // The watermark picture file with its opacity (and grey values) applied, as a 32-bit layer;
 // empty when the file is missing, not a JPEG, PNG or BMP picture, or too large.
-Bitmap PictureWatermarkLayer();
+Bitmap PictureWatermarkLayer(const settings::Settings& s);
 
 }  // namespace quarlin::engine
