@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the TIFF input path: open, page selection, every page taken,
 // repaired, normalised and brought to the JPEG depths.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,19 +19,28 @@
 
 namespace {
 
-std::string TemporaryCopy(const std::uint8_t* data, std::size_t size) {
-  char name[] = "/tmp/quarlin-fuzz-XXXXXX";
-  const int fd = ::mkstemp(name);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t wrote = ::write(fd, data + done, size - done);
-    if (wrote <= 0) std::abort();
-    done += static_cast<std::size_t>(wrote);
+// The input as a file that lives only in memory: nothing is left behind, whatever way the run
+// ends. The path names the descriptor, as a real input's path names its file.
+class MemoryFile {
+ public:
+  MemoryFile(const std::uint8_t* data, std::size_t size)
+      : fd_(::memfd_create("quarlin-fuzz", MFD_CLOEXEC)) {
+    if (fd_ < 0) std::abort();
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t wrote = ::write(fd_, data + done, size - done);
+      if (wrote <= 0) std::abort();
+      done += static_cast<std::size_t>(wrote);
+    }
   }
-  ::close(fd);
-  return name;
-}
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_;
+};
 
 void Prepare() {
   using namespace quarlin;
@@ -50,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quarlin::engine;
   static const bool prepared = (Prepare(), true);
   (void)prepared;
-  const std::string path = TemporaryCopy(data, size);
-  InputHandle input = OpenInput(path);
+  const MemoryFile file(data, size);
+  InputHandle input = OpenInput(file.path());
   if (input.pageCount > 0) {
     const PageSpan span = PageRange(input.pageCount);
     // A few pages at most, so one input cannot take the whole run.
@@ -68,6 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   CloseInput(input);
-  ::unlink(path.c_str());
   return 0;
 }

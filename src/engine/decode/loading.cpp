@@ -48,6 +48,11 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
     FailPage(refusal);
     return {};
   }
+  // Decoding such a page would fill it with whatever follows the block in the file.
+  if (const std::string shortBlock = ShortStoredBlock(tiff, layout); !shortBlock.empty()) {
+    FailPage(shortBlock);
+    return {};
+  }
   Bitmap picture;
   switch (ChooseDecoder(layout)) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
