@@ -3,8 +3,11 @@
 //              brochure (paper tone with grain, photo blocks, text lines)
 //   text.tif   50 pages, A4 at 300 dpi, 1-bit, CCITT Group 4: a text document
 //   grey16.tif 1 page, A4 at 300 dpi, 16-bit greyscale, LZW with horizontal predictor
+// and with --large also
+//   large.tif  1 page, 20000 x 20000 pixels, RGB 8-bit, LZW with horizontal predictor (1.2 GB
+//              decoded): a page larger than any memory limit for whole pages
 // The content is made by a fixed generator, so every machine benchmarks the same files.
-// Usage: make_inputs FOLDER
+// Usage: make_inputs FOLDER [--large]
 
 #include <tiffio.h>
 
@@ -186,11 +189,45 @@ bool WriteGrey16(const std::string& path) {
   return TIFFWriteDirectory(tif.get()) == 1;
 }
 
+bool WriteLarge(const std::string& path) {
+  constexpr int kSide = 20000;
+  const TiffFile tif(TIFFOpen(path.c_str(), "w8"));  // BigTIFF: the page may pass 4 GB raw
+  if (!tif) return false;
+  TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, kSide);
+  TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, kSide);
+  TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, kDpi);
+  TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, kDpi);
+  TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<unsigned char> row(std::size_t{kSide} * 3);
+  Noise grain(4242u);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      // A map-like scan: smooth colour fields with a faint grain.
+      const int g = grain.Below(5) - 2;
+      row[x * 3 + 0] = Clamp(128 + 90 * std::sin(x / 900.0) + g);
+      row[x * 3 + 1] = Clamp(128 + 90 * std::cos(y / 700.0) + g);
+      row[x * 3 + 2] = Clamp(100 + (x + y) / 400 % 100 + g);
+    }
+    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) != 1) {
+      return false;
+    }
+  }
+  return TIFFWriteDirectory(tif.get()) == 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  const bool large = argc == 3 && std::string(argv[2]) == "--large";
+  if (argc != 2 && !large) {
+    std::fprintf(stderr, "usage: %s FOLDER [--large]\n", argv[0]);
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
@@ -205,6 +242,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_inputs: writing %s%s failed\n", folder.c_str(), input.name);
       return 1;
     }
+  }
+  if (large && !WriteLarge(folder + "large.tif")) {
+    std::fprintf(stderr, "make_inputs: writing %slarge.tif failed\n", folder.c_str());
+    return 1;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
+#include "desktop/open_forwarding.h"
 #include "desktop/update_check.h"
 #include "desktop/window_identity.h"
 #include "desktop/window_placement.h"
@@ -125,12 +126,16 @@ int DesktopStart(int argc, char** argv) {
   if (!CheckDisplay()) return 1;
   // One window per version: a second start leaves the running one alone. Without a safe
   // place for the lock the window still opens; refusing to start would help nobody.
-  if (platform::AcquireInstanceLock(settings::VersionedTitle()) ==
-      platform::InstanceLockResult::kHeldElsewhere) {
+  const platform::InstanceLockResult lock =
+      platform::AcquireInstanceLock(settings::VersionedTitle());
+  if (lock == platform::InstanceLockResult::kHeldElsewhere) {
+    // "Open with" while the window is open: the file goes to that window.
+    ForwardOpenedFile(argc, argv);
     return 0;
   }
   EnsureApplication(argc, argv);
   MainWindow* window = StartDesktopWindow();
+  if (lock == platform::InstanceLockResult::kAcquired) ListenForOpenedFiles(window);
   TakeOpenedFile(argc, argv);
   // Once the window is on the screen, so the question has something to stand in front of.
   QTimer::singleShot(0, window, [window] { RunScheduledUpdateCheck(window); });

@@ -32,8 +32,9 @@ void StoreWindowPlacement(const MainWindow& window);
 // (made absolute, so the output folder can default to its folder). True when accepted.
 bool TakeOpenedFile(int argc, char** argv);
 
-// The whole desktop program: a second desktop start of the same version ends at once with 0;
-// without a display the status is 1. Returns the exit status.
+// The whole desktop program: a second desktop start of the same version hands its file to
+// the running window and ends with 0; without a display the status is 1. Returns the exit
+// status.
 int DesktopStart(int argc, char** argv);
 
 }  // namespace quarlin::desktop

@@ -23,7 +23,7 @@ namespace quarlin::desktop {
 
 namespace {
 
-constexpr int kNeverCheck = 5;
+constexpr int kNeverCheck = settings::kUpdateRangeNever;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // clang-format off

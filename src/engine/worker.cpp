@@ -14,6 +14,7 @@
 #include "engine/output/writer_grey.h"
 #include "engine/overlay/overlays.h"
 #include "engine/page_context.h"
+#include "engine/streamed_page.h"
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
@@ -48,6 +49,56 @@ bool NeedsFrameSuffix(int pageCount) {
          settings::FindIgnoreCase(g_settings.filenameMask, "%frame%") == std::string::npos;
 }
 
+SaveRequest SaveRequestFor(const PageContext& page) {
+  SaveRequest request;
+  request.target = page.outputPath;
+  request.inputPath = page.inputPath;
+  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
+    request.createBelow = g_job.outputFolder;
+  }
+  request.formatCode = g_job.output.formatCode;
+  request.flags = g_job.output.saveFlags;
+  return request;
+}
+
+// Whether page `index` goes from the decoder to the file row by row: its pixels pass every
+// step unchanged and its layout is one the row decoder reads.
+bool StreamsToFile(InputHandle& input, int index) {
+  const OutputValues& output = g_job.output;
+  if (!PipelineKeepsPixels(g_settings, output.formatCode,
+                           output.automaticDepth ? 0 : output.bitDepth)) {
+    return false;
+  }
+  BeginPageReport();
+  if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
+  ReadPageLayout(input.tiff.get(), input.layout);
+  if (!StreamableLayout(input.tiff.get(), input.layout)) return false;
+  const int depth = StreamedBitDepth(input.layout);
+  return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
+                               : output.bitDepth == depth;
+}
+
+// The page `input` is positioned on, decoded and written at once. False when it was not
+// written.
+bool StreamToFile(const InputHandle& input, int pageCount, PageContext& page,
+                  std::vector<std::string>& written) {
+  page.sourceBitDepth = StreamedBitDepth(input.layout);
+  page.width = static_cast<int>(input.layout.width);
+  page.height = static_cast<int>(input.layout.height);
+  page.outputBitDepth = page.sourceBitDepth;
+  page.outputPath = OutputPath(page);
+  if (NeedsFrameSuffix(pageCount))
+    page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
+  std::string problem;
+  if (!StreamPage(input.tiff.get(), input.layout, SaveRequestFor(page), problem)) {
+    ReportPageFailure(page.frameNumber,
+                      CurrentPageReport().failed ? CurrentPageReport().reason : problem);
+    return false;
+  }
+  written.push_back(page.outputPath);
+  return true;
+}
+
 // Runs one page from its decoded copy to the save. False when the page was not written.
 bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
                  std::vector<std::string>& written) {
@@ -77,14 +128,7 @@ bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   AttachSourceProfile(picture.get(), input.layout);
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
-  SaveRequest request;
-  request.target = page.outputPath;
-  request.inputPath = page.inputPath;
-  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
-    request.createBelow = g_job.outputFolder;
-  }
-  request.formatCode = g_job.output.formatCode;
-  request.flags = g_job.output.saveFlags;
+  const SaveRequest request = SaveRequestFor(page);
   std::string problem;
   if (!SavePage(picture.get(), request, problem)) {
     ReportPageFailure(page.frameNumber, problem);
@@ -107,6 +151,11 @@ bool ConvertFileWriting(PageContext& page, std::vector<std::string>& written) {
   int failed = 0;
   for (int q = span.first; q <= span.last; ++q) {
     page.frameNumber = q + 1;
+    if (StreamsToFile(input, q)) {
+      ++reachedSave;
+      if (!StreamToFile(input, pageCount, page, written)) ++failed;
+      continue;
+    }
     Bitmap picture = TakePage(input, q);
     if (!picture) {
       // A page that cannot be read is a page lost, not an empty one.

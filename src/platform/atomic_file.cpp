@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -28,7 +29,7 @@ std::string RandomTempName() {
   unsigned char random[kRandomCharacters] = {};
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // No entropy to be had: fall back on a per-process counter; O_EXCL still keeps names apart.
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     const unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter;
     for (int i = 0; i < kRandomCharacters; ++i)
       random[i] = static_cast<unsigned char>(seed >> i * 5);

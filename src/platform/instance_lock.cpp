@@ -51,14 +51,26 @@ std::string InstanceLockFolder() {
   return folder;
 }
 
-std::string InstanceLockPath(std::string_view versionedTitle) {
+namespace {
+
+std::string InstanceFile(std::string_view versionedTitle, std::string_view extension) {
   const std::string folder = InstanceLockFolder();
   if (folder.empty()) return {};
   std::string name(versionedTitle);
   for (char& c : name) {
     if (c == '/' || c == '\0') c = '_';
   }
-  return folder + "/" + name + ".lock";
+  return folder + "/" + name + std::string(extension);
+}
+
+}  // namespace
+
+std::string InstanceLockPath(std::string_view versionedTitle) {
+  return InstanceFile(versionedTitle, ".lock");
+}
+
+std::string InstanceSocketPath(std::string_view versionedTitle) {
+  return InstanceFile(versionedTitle, ".socket");
 }
 
 InstanceLockResult AcquireInstanceLock(std::string_view versionedTitle) {

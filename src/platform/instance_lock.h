@@ -19,6 +19,9 @@ enum class InstanceLockResult {
 std::string InstanceLockFolder();
 // "<folder>/<title>.lock"; "/" in the title becomes "_". "" when there is no folder.
 std::string InstanceLockPath(std::string_view versionedTitle);
+// "<folder>/<title>.socket": where the window holding the lock listens for files opened by a
+// second start. "" when there is no folder.
+std::string InstanceSocketPath(std::string_view versionedTitle);
 
 // Opens the lock file without following links and takes an exclusive, non-blocking flock.
 // Taking a lock this process already holds succeeds again.

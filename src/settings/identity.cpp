@@ -23,4 +23,6 @@ std::string_view SiteAddress() { return QUARLIN_SITE_ADDRESS; }
 
 std::string_view SupportMail() { return QUARLIN_SUPPORT_MAIL; }
 
+bool ScheduledUpdateCheckByDefault() { return QUARLIN_UPDATE_CHECK_DEFAULT != 0; }
+
 }  // namespace quarlin::settings

@@ -22,4 +22,11 @@ std::string_view LegalNotice();
 std::string_view SiteAddress();
 std::string_view SupportMail();
 
+// `General` / `Update Range` codes: the monthly check, and no scheduled check at all.
+inline constexpr int kUpdateRangeMonthly = 2;
+inline constexpr int kUpdateRangeNever = 5;
+// Whether the desktop checks for a new version on its own until the user chooses otherwise;
+// fixed when the program is built (distribution packages are built without).
+bool ScheduledUpdateCheckByDefault();
+
 }  // namespace quarlin::settings

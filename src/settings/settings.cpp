@@ -91,6 +91,10 @@ std::string DefaultText(const SettingDescriptor& d, bool console, ScreenSize scr
   if (def == "@output-format") return std::string(formats::OutputFormatList().front());
   if (def == "@legal-notice") return std::string(LegalNotice());
   if (def == "@keep-aspect") return console ? "0" : "1";
+  if (def == "@update-range") {
+    return std::to_string(ScheduledUpdateCheckByDefault() ? kUpdateRangeMonthly
+                                                          : kUpdateRangeNever);
+  }
   if (def == "@centre-x") return std::to_string(CentredPosition(screen.width, 510));
   if (def == "@centre-y") return std::to_string(CentredPosition(screen.height, 260));
   assert(false && "unknown computed default");

@@ -14,7 +14,7 @@
 #define QUARLIN_SETTINGS(X)                                                                        \
   X(General,    "CFG",                        cfg,                     Integer,    "",     "19")        \
   X(General,    "Language",                   language,                Text,       "",     "en")        \
-  X(General,    "Update Range",               updateRange,             Integer,    "",     "2")         \
+  X(General,    "Update Range",               updateRange,             Integer,    "",     "@update-range") \
   X(General,    "Update Date",                updateDate,              DateTime,   "",     "@now")      \
   X(General,    "Save Window Position",       saveWindowPosition,      Byte,       "",     "1")         \
   X(Window,     "IsMaximized",                isMaximized,             Byte,       "",     "0")         \

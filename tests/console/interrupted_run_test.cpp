@@ -61,6 +61,13 @@ bool WritesInto(pid_t pid, const fs::path& folder) {
   return false;
 }
 
+// True when process `pid` has ended (a zombie not yet waited for counts as ended).
+bool HasEnded(pid_t pid) {
+  const std::string status = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = status.rfind(')');
+  return close == std::string::npos || close + 2 >= status.size() || status[close + 2] == 'Z';
+}
+
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -75,16 +82,34 @@ class InterruptedRunTest : public ::testing::Test {
     fs::create_directory(out_);
   }
 
-  // Starts a run and waits until the first page is finished and the next one is being
-  // written, or the run ends.
-  void StartAndWaitForTheSecondSave(test::QuarlinProcess& run) {
+  // Waits until the first page of `run` is finished and the next one is being written. False
+  // when the run ended first (a busy machine may miss the moment).
+  bool WaitForTheSecondSave(const test::QuarlinProcess& run) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (fs::exists(out_ / "scan[1].jpg") && WritesInto(run.pid(), out_)) return;
-      if (::kill(run.pid(), 0) != 0) return;
+      if (fs::exists(out_ / "scan[1].jpg") && WritesInto(run.pid(), out_)) return true;
+      if (HasEnded(run.pid())) return false;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    FAIL() << "the second page was never saved";
+    return false;
+  }
+
+  // Sends `signalNumber` while the second page is being saved; the run's result. Tries again
+  // with a fresh folder when the run ended before the moment came.
+  test::RunResult InterruptTheSecondSave(int signalNumber) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      fs::remove_all(out_);
+      fs::create_directory(out_);
+      test::QuarlinProcess run(Args());
+      if (!WaitForTheSecondSave(run)) {
+        run.Wait();
+        continue;
+      }
+      EXPECT_EQ(::kill(run.pid(), signalNumber), 0);
+      return run.Wait();
+    }
+    ADD_FAILURE() << "the second save was never caught";
+    return {};
   }
 
   // Every file left is a finished page: a complete JPEG under its own name.
@@ -110,12 +135,7 @@ class InterruptedRunTest : public ::testing::Test {
 
 TEST_F(InterruptedRunTest, ATerminatingSignalRemovesThePageBeingSavedAndKeepsFinishedOnes) {
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    fs::remove_all(out_);
-    fs::create_directory(out_);
-    test::QuarlinProcess run(Args());
-    StartAndWaitForTheSecondSave(run);
-    ASSERT_EQ(::kill(run.pid(), signalNumber), 0);
-    const test::RunResult result = run.Wait();
+    const test::RunResult result = InterruptTheSecondSave(signalNumber);
     EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
     EXPECT_EQ(result.exitStatus, 128 + signalNumber);
     ExpectOnlyFinishedPages();
@@ -132,10 +152,7 @@ bool SupportsUnnamedFiles(const fs::path& folder) {
 
 TEST_F(InterruptedRunTest, AKilledRunLeavesNoHiddenFile) {
   if (!SupportsUnnamedFiles(out_)) GTEST_SKIP() << "the file system has no unnamed files";
-  test::QuarlinProcess run(Args());
-  StartAndWaitForTheSecondSave(run);
-  ASSERT_EQ(::kill(run.pid(), SIGKILL), 0);
-  EXPECT_EQ(run.Wait().signal, SIGKILL);
+  EXPECT_EQ(InterruptTheSecondSave(SIGKILL).signal, SIGKILL);
   ExpectOnlyFinishedPages();
 }
 

@@ -484,10 +484,18 @@ TEST_F(UpdateCheckTest, NoQuestionBeforeTheIntervalOrWhenNever) {
   }
 }
 
-TEST_F(UpdateCheckTest, DefaultScheduleIsMonthlyFromTheFirstStart) {
-  EXPECT_EQ(settings::g_settings.updateRange, 2);
-  ScheduledCheckAndWait();  // the date defaults to now: not due yet
-  EXPECT_TRUE(g_seen.boxes.empty());
+TEST_F(UpdateCheckTest, DefaultScheduleIsMonthlyFromTheFirstStartOrNeverInPackages) {
+  if (settings::ScheduledUpdateCheckByDefault()) {
+    EXPECT_EQ(settings::g_settings.updateRange, 2);
+    ScheduledCheckAndWait();  // the date defaults to now: not due yet
+    EXPECT_TRUE(g_seen.boxes.empty());
+  } else {
+    // Built for a distribution: no question and no contact, however long ago the last was.
+    EXPECT_EQ(settings::g_settings.updateRange, 5);
+    settings::g_settings.updateDate = 0;
+    ScheduledCheckAndWait();
+    EXPECT_TRUE(g_seen.boxes.empty());
+  }
 }
 
 }  // namespace

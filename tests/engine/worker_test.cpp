@@ -65,10 +65,11 @@ TEST_F(WorkerTest, OnePageOnlyGivesANameWithoutNumber) {
 }
 
 TEST_F(WorkerTest, AFileWithAnUnreadablePageIsNotConverted) {
-  // Page 2 is 2-bit CMYK-free but declares a size beyond the decoding limit.
+  // Page 2 is beyond the decoding limit (and, with 16-bit samples, not a page that is
+  // written while it is decoded, which no such limit holds back).
   std::vector<test::FixturePage> pages = {
       test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 1; }),
-      test::GreyPage(300, 300, 8, [](unsigned, unsigned) { return 2; }),
+      test::GreyPage(300, 300, 16, [](unsigned, unsigned) { return 2; }),
       test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 3; })};
   const std::string path = dir_ / "mixed.tif";
   ASSERT_TRUE(test::WriteTiff(path, pages));

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "settings/formats.h"
+#include "settings/identity.h"
 #include "settings/pref_file.h"
 #include "support/test_support.h"
 
@@ -114,10 +115,12 @@ TEST_F(ConfigFileTest, WrittenFileMatchesTheGoldenBytes) {
   g_settings.customTimestamp = 1700000100;
   g_settings.text = "(c) Sample";
   const std::string colours = "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF";
+  // A package build schedules no update check ("Never", 5) unless the user chooses one.
+  const std::string updateRange = settings::ScheduledUpdateCheckByDefault() ? "2" : "5";
   // clang-format off
   const std::string golden = std::string(kBom) + Join({
     "",
-    "[General]", "CFG = 19", "Language = en", "Update Range = 2", "Update Date = 1700000000",
+    "[General]", "CFG = 19", "Language = en", "Update Range = " + updateRange, "Update Date = 1700000000",
     "Save Window Position = 1", "; ",
     "[Window]", "IsMaximized = 0", "Width = 510", "Height = 260", "X = 705", "Y = 410", "; ",
     "[Interface]", "UI Theme = handdrawn", "UI Size = 2", "; ",

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "quarlin_build_config.h"
 #include "settings/formats.h"
 
 namespace quarlin::settings {
@@ -61,6 +62,16 @@ TEST_F(SettingsTest, NotableDefaults) {
   EXPECT_EQ(g_settings.outputFormat, "jpg");
   EXPECT_EQ(g_settings.filenameMask, "%filename%.%ext%");
   EXPECT_EQ(g_settings.windowX, 100);  // no screen known
+}
+
+// A source build checks monthly; a distribution's build (QUARLIN_UPDATE_CHECK_DEFAULT off)
+// schedules no check, in the desktop and console forms alike.
+TEST_F(SettingsTest, UpdateRangeDefaultFollowsTheBuildOption) {
+  const int expected = QUARLIN_UPDATE_CHECK_DEFAULT ? 2 : 5;
+  for (const bool console : {false, true}) {
+    ResetSettings(console);
+    EXPECT_EQ(g_settings.updateRange, expected) << "console " << console;
+  }
 }
 
 TEST_F(SettingsTest, WindowIsCentredOnAKnownScreen) {

@@ -78,6 +78,10 @@ pid_t SpawnCaptured(std::vector<std::string> argvStrings, const std::string& wor
 
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+  // In a sanitizer build the leak checker would add its list of suppressions to every run's
+  // standard error, which the tests compare line by line.
+  if (std::getenv("LSAN_OPTIONS") == nullptr)
+    envStrings.emplace_back("LSAN_OPTIONS=print_suppressions=0");
   envStrings.insert(envStrings.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());

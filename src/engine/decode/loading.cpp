@@ -68,22 +68,6 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
   return picture;
 }
 
-// Moves libtiff to page `index`: the next page in the chain is one directory read on, any
-// other page is found by its remembered offset.
-bool SelectPage(InputHandle& input, int index) {
-  TIFF* tiff = input.tiff.get();
-  if (input.currentPage == index) return true;
-  const std::uint64_t offset = input.pageOffsets[static_cast<std::size_t>(index)];
-  bool ok = false;
-  if (input.currentPage >= 0 && index == input.currentPage + 1) {
-    ok = TIFFReadDirectory(tiff) == 1 && TIFFCurrentDirOffset(tiff) == offset;
-  } else {
-    ok = TIFFSetSubDirectory(tiff, offset) == 1;
-  }
-  input.currentPage = ok ? index : -1;
-  return ok;
-}
-
 // A thumbnail the JPEG writer stores beside the page: the page's first sub-directory, or,
 // for a page with an EXIF directory that is not the last page, the file's second page. A
 // thumbnail that cannot be decoded is left out; it never fails the page.
@@ -122,6 +106,20 @@ bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space
 }
 
 }  // namespace
+
+bool SelectPage(InputHandle& input, int index) {
+  TIFF* tiff = input.tiff.get();
+  if (input.currentPage == index) return true;
+  const std::uint64_t offset = input.pageOffsets[static_cast<std::size_t>(index)];
+  bool ok = false;
+  if (input.currentPage >= 0 && index == input.currentPage + 1) {
+    ok = TIFFReadDirectory(tiff) == 1 && TIFFCurrentDirOffset(tiff) == offset;
+  } else {
+    ok = TIFFSetSubDirectory(tiff, offset) == 1;
+  }
+  input.currentPage = ok ? index : -1;
+  return ok;
+}
 
 InputHandle OpenInput(const std::string& path) {
   InstallLibraryMessageHandlers();

@@ -35,6 +35,11 @@ struct InputHandle {
 // chain that loops or breaks off ends at the last page read.
 InputHandle OpenInput(const std::string& path);
 
+// Moves libtiff to page `index` (0-based, below pageCount): the next page in the chain is one
+// directory read on, any other page is found by its remembered offset. False when the
+// directory cannot be read.
+bool SelectPage(InputHandle& input, int index);
+
 struct PageSpan {
   int first = 0;  // 0-based
   int last = 0;

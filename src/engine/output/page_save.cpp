@@ -76,10 +76,10 @@ int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
 }
 long DLL_CALLCONV TellProc(fi_handle handle) { return std::ftell(StreamOf(handle).file); }
 
-// FreeImage's saver writing into the temporary file `fd` (a descriptor of its own, closed here).
-// 0 when every byte reached the file; else the system's error number, or -1 when the saver
-// gave up without one.
-int SaveToFile(int fd, FIBITMAP* picture, const SaveRequest& request) {
+// `write` filling the temporary file `fd` (a descriptor of its own, closed here) through a
+// buffered stream. 0 when every byte reached the file; else the system's error number, or -1
+// when the writer gave up without one.
+int WriteToFile(int fd, const PageWriter& write) {
   // glibc ignores the size unless it is given the buffer too; declared first, the buffer
   // outlives the stream.
   const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kWriteBuffer]);
@@ -90,15 +90,23 @@ int SaveToFile(int fd, FIBITMAP* picture, const SaveRequest& request) {
     return error;
   }
   if (!buffer || std::setvbuf(file.get(), buffer.get(), _IOFBF, kWriteBuffer) != 0) return ENOMEM;
-  SaveStream stream{file.get(), 0};
-  FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
   errno = 0;
+  const bool written = write(file.get());
+  int error = std::ferror(file.get()) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  // Closing flushes the buffer: a full disk shows here.
+  if (std::fclose(file.release()) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) return error;
+  return written ? 0 : -1;
+}
+
+// FreeImage's saver writing into `file`.
+bool SaveWithFreeImage(std::FILE* file, FIBITMAP* picture, const SaveRequest& request) {
+  SaveStream stream{file, 0};
+  FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
   const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(request.formatCode),
                                             picture, &io, &stream, request.flags) != FALSE;
-  // Closing flushes the buffer: a full disk shows here.
-  if (std::fclose(file.release()) != 0 && stream.error == 0) stream.error = errno;
-  if (stream.error != 0) return stream.error;
-  return saved ? 0 : -1;
+  if (stream.error != 0) errno = stream.error;
+  return saved && stream.error == 0;
 }
 
 std::string Reason(int error) { return std::generic_category().message(error); }
@@ -117,6 +125,11 @@ bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& proble
     problem = "the page could not be prepared for saving";
     return false;
   }
+  return SaveThrough(
+      request, [&](std::FILE* file) { return SaveWithFreeImage(file, picture, request); }, problem);
+}
+
+bool SaveThrough(const SaveRequest& request, const PageWriter& write, std::string& problem) {
   if (request.target.empty() || request.target.back() == '/') {
     problem = "the output path names no file";
     return false;
@@ -151,9 +164,9 @@ bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& proble
     problem = "the page could not be written to " + request.target + ": " + Reason(errno);
     return false;
   }
-  const int written = SaveToFile(copy, picture, request);
+  const int written = WriteToFile(copy, write);
   if (written != 0) {
-    problem = "the page could not be written to " + request.target;
+    if (problem.empty()) problem = "the page could not be written to " + request.target;
     if (written > 0) problem += ": " + Reason(written);
     return false;
   }

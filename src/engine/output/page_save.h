@@ -5,6 +5,8 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace quarlin::engine {
@@ -19,6 +21,12 @@ struct SaveRequest {
 
 // True when the page is in place at `request.target`; otherwise `problem` says why.
 bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& problem);
+
+// Writes a page's file by calling `write` with the temporary file as a buffered stream, with
+// every check and the atomic replacement SavePage makes; `write` returns false when it could
+// not produce the page (it may say why in `problem` first).
+using PageWriter = std::function<bool(std::FILE*)>;
+bool SaveThrough(const SaveRequest& request, const PageWriter& write, std::string& problem);
 
 // True when `a` and `b` name the same existing file (also through links).
 bool IsSameFile(const std::string& a, const std::string& b);

@@ -1,0 +1,235 @@
+#include "engine/streamed_page.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/decode/loading.h"
+#include "engine/decode/page_messages.h"
+#include "engine/decode/page_metadata.h"
+#include "engine/decode/tiff_probe.h"
+#include "engine/output/jpeg_row_writer.h"
+
+namespace quarlin::engine {
+
+namespace {
+
+// Row bands in flight between the decoder and the encoder: enough for neither to wait on the
+// other, few enough that the page's memory stays a few megabytes whatever its size.
+constexpr std::size_t kBands = 4;
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+constexpr unsigned kMaxRowsPerBand = 64;
+
+struct Band {
+  std::vector<std::uint8_t> rows;
+  unsigned count = 0;  // rows filled
+};
+
+// Bands handed from the decoding thread to the encoding one and back. Either side can stop
+// the other: the decoder by closing (no more bands), the encoder by cancelling.
+class BandQueue {
+ public:
+  explicit BandQueue(std::vector<Band>& bands) {
+    for (Band& band : bands) free_.push_back(&band);
+  }
+
+  Band* TakeFree() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return cancelled_ || !free_.empty(); });
+    if (cancelled_) return nullptr;
+    Band* band = free_.front();
+    free_.pop_front();
+    return band;
+  }
+  void PutFilled(Band* band) {
+    {
+      const std::lock_guard lock(mutex_);
+      filled_.push_back(band);
+    }
+    changed_.notify_all();
+  }
+  // The next filled band in order, or none once the decoder closed the queue and all were
+  // taken.
+  Band* TakeFilled() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !filled_.empty(); });
+    if (filled_.empty()) return nullptr;
+    Band* band = filled_.front();
+    filled_.pop_front();
+    return band;
+  }
+  void PutFree(Band* band) {
+    {
+      const std::lock_guard lock(mutex_);
+      free_.push_back(band);
+    }
+    changed_.notify_all();
+  }
+  void Close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+  void Cancel() {
+    {
+      const std::lock_guard lock(mutex_);
+      cancelled_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Band*> free_;
+  std::deque<Band*> filled_;
+  bool closed_ = false;
+  bool cancelled_ = false;
+};
+
+// The encoder's header for the page: the profile and resolution the whole-page path puts on
+// the page's picture, found by the same steps on a one-pixel picture of the same kind, so
+// both paths keep the very same rules.
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader& header) {
+  const bool grey = layout.samplesPerPixel == 1;
+  Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
+  if (!probe) return false;
+  if (grey) {
+    RGBQUAD* palette = FreeImage_GetPalette(probe.get());
+    for (unsigned i = 0; i < 256; ++i) {
+      const auto v = static_cast<BYTE>(i);
+      palette[i] = RGBQUAD{v, v, v, 0};
+    }
+  }
+  CopyResolution(tiff, probe.get());
+  CopyXmpPacket(tiff, probe.get());
+  AttachSourceProfile(probe.get(), layout);
+  if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
+  header.width = layout.width;
+  header.height = layout.height;
+  return true;
+}
+
+// Decodes every row of the page into bands, in order; the decoding report of this thread is
+// left in `report`.
+void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsigned rowsPerBand,
+                BandQueue& queue, PageReport& report) {
+  BeginPageReport();
+  std::uint32_t row = 0;
+  while (row < layout.height && !CurrentPageReport().failed) {
+    Band* band = queue.TakeFree();
+    if (band == nullptr) break;  // the encoder gave up
+    const unsigned count = std::min<std::uint32_t>(rowsPerBand, layout.height - row);
+    band->count = 0;
+    for (unsigned r = 0; r < count; ++r, ++row) {
+      if (TIFFReadScanline(tiff, band->rows.data() + r * rowBytes, row, 0) < 0) {
+        FailPage("row " + std::to_string(row + 1) + " of the page cannot be decoded");
+        break;
+      }
+      ++band->count;
+    }
+    queue.PutFilled(band);
+  }
+  report = CurrentPageReport();
+  queue.Close();
+}
+
+}  // namespace
+
+bool PipelineKeepsPixels(const settings::Settings& s, int formatCode, int bitDepth) {
+  const bool rotates = s.doImageRotation != 0 && s.imageRotation % 360 != 0;
+  return formatCode == FIF_JPEG && !rotates && s.doImageResize == 0 &&
+         s.doImageFlipHorizontal == 0 && s.doImageFlipVertical == 0 &&
+         s.doImageColorCorrection == 0 && s.doImageGreyscale == 0 && s.doImageThreshold == 0 &&
+         s.doImageDither == 0 && s.doFrame == 0 && s.doWatermark == 0 &&
+         (bitDepth == 0 || bitDepth == 24 || bitDepth == 8);
+}
+
+bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
+  const bool rgb = layout.photometric == PHOTOMETRIC_RGB && layout.samplesPerPixel == 3;
+  const bool grey = layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samplesPerPixel == 1;
+  if (!(rgb || grey) || layout.bitsPerSample != 8 || layout.planar != PLANARCONFIG_CONTIG) {
+    return false;
+  }
+  if (layout.width == 0 || layout.height == 0 || layout.width > 65500 || layout.height > 65500) {
+    return false;
+  }
+  // A page with a sub-directory or an EXIF directory may bring a thumbnail along, which only
+  // the whole-page writer stores.
+  std::uint64_t exif = 0;
+  std::uint16_t subCount = 0;
+  std::uint64_t* subOffsets = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif) == 1 ||
+      TIFFGetField(tiff, TIFFTAG_SUBIFD, &subCount, &subOffsets) == 1) {
+    return false;
+  }
+  std::uint32_t length = 0;
+  void* data = nullptr;
+  return ChooseDecoder(layout) == PageDecoder::kPlain && !layout.tiled &&
+         TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &length, &data) != 1 &&
+         static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
+             std::uint64_t{layout.width} * layout.samplesPerPixel;
+}
+
+int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
+
+bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request,
+                std::string& problem) {
+  JpegPageHeader header;
+  if (!PageHeader(tiff, layout, request.flags, header)) {
+    problem = "the page could not be prepared for saving";
+    return false;
+  }
+  const std::size_t rowBytes = std::size_t{layout.width} * layout.samplesPerPixel;
+  const auto rowsPerBand =
+      static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
+  std::vector<Band> bands(kBands);
+  try {
+    for (Band& band : bands) band.rows.resize(rowBytes * rowsPerBand);
+  } catch (const std::bad_alloc&) {
+    problem = "the page would need more memory than is available";
+    return false;
+  }
+
+  PageReport decoding;
+  std::string encoding;
+  const bool saved = SaveThrough(
+      request,
+      [&](std::FILE* out) {
+        BandQueue queue(bands);
+        JpegRowWriter writer(out);
+        std::thread decoder(DecodeRows, tiff, std::cref(layout), rowBytes, rowsPerBand,
+                            std::ref(queue), std::ref(decoding));
+        bool encoded = writer.Start(header);
+        std::uint32_t rows = 0;
+        while (Band* band = queue.TakeFilled()) {
+          if (encoded) encoded = writer.WriteRows(band->rows.data(), band->count, rowBytes);
+          rows += band->count;
+          if (!encoded) {
+            queue.Cancel();
+            break;
+          }
+          queue.PutFree(band);
+        }
+        decoder.join();
+        if (encoded && rows == layout.height && !decoding.failed) encoded = writer.Finish();
+        if (!encoded) encoding = writer.Problem();
+        return encoded && rows == layout.height && !decoding.failed;
+      },
+      problem);
+  // The decoder's messages belong to this page, whichever thread heard them.
+  if (decoding.failed) {
+    FailPage(decoding.reason.empty() ? std::string("the page cannot be decoded") : decoding.reason);
+  }
+  if (!saved && problem.empty()) problem = encoding;
+  return saved;
+}
+
+}  // namespace quarlin::engine

@@ -1,0 +1,43 @@
+#pragma once
+// Pages written while they are decoded. When nothing in a page's pipeline needs the whole
+// picture, its rows go from libtiff's decoder on one thread through a short queue of row
+// bands to the JPEG encoder on another: decoding and encoding overlap, and the page never has
+// to be held whole, so its size is bounded only by what JPEG allows. The file is the one the
+// whole-page path writes for the same page, to the byte.
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/decode/tiff_probe.h"
+#include "engine/output/page_save.h"
+#include "settings/settings.h"
+
+namespace quarlin::engine {
+
+// True when no step of the page's pipeline changes pixels (no rotation, resize, flip, colour
+// step, greyscale, threshold, dither, frame or watermark) and the page is written as JPEG at
+// the depth of its own samples, so its decoded rows are the written rows.
+bool PipelineKeepsPixels(const settings::Settings& settings, int formatCode, int bitDepth);
+
+// True when libtiff can hand the page over row by row as the JPEG encoder takes them: 8-bit
+// RGB or min-is-black grey in strips, carrying nothing but its profile and resolution.
+bool StreamableLayout(TIFF* tiff, const PageLayout& layout);
+
+struct StreamedPage {
+  unsigned width = 0;
+  unsigned height = 0;
+  int bitDepth = 0;  // 24 or 8
+};
+
+// The depth the page is written with, as the automatic depth would choose it.
+int StreamedBitDepth(const PageLayout& layout);
+
+// Decodes the page `tiff` is positioned on and writes it to request.target through the same
+// checks and atomic write as SavePage. False with `problem` when the page could not be decoded
+// or written; a decoding error also marks the page failed in the current thread's report.
+bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request,
+                std::string& problem);
+
+}  // namespace quarlin::engine

@@ -1,0 +1,213 @@
+// Pages written while they are decoded must be the files the whole-page path writes.
+
+#include "engine/streamed_page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/decode/loading.h"
+#include "engine/decode/page_messages.h"
+#include "engine/engine_test_setup.h"
+#include "engine/page_context.h"
+#include "engine/tiff_fixtures.h"
+#include "engine/transform/bit_depth.h"
+#include "engine/worker.h"
+#include "support/test_support.h"
+
+namespace quarlin::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+SaveRequest RequestFor(const std::string& target, const std::string& input, int flags) {
+  SaveRequest request;
+  request.target = target;
+  request.inputPath = input;
+  request.formatCode = FIF_JPEG;
+  request.flags = flags;
+  return request;
+}
+
+// The page through the whole-page path: decoded, every step that keeps its pixels, saved.
+bool WholePageFile(const std::string& path, int index, const SaveRequest& request) {
+  InputHandle input = OpenInput(path);
+  Bitmap picture = TakePage(input, index);
+  bool saved = false;
+  if (picture && !CurrentPageReport().failed) {
+    picture = NormalizePage(std::move(picture));
+    PageContext page;
+    page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
+    picture = ConvertBitDepth(std::move(picture), page);
+    AttachSourceProfile(picture.get(), input.layout);
+    std::string problem;
+    saved = SavePage(picture.get(), request, problem);
+  }
+  CloseInput(input);
+  return saved;
+}
+
+// The page streamed; false also when its layout does not stream.
+bool StreamedFile(const std::string& path, int index, const SaveRequest& request,
+                  std::string& problem) {
+  InputHandle input = OpenInput(path);
+  bool saved = false;
+  BeginPageReport();
+  if (input.pageCount > index && SelectPage(input, index))
+    ReadPageLayout(input.tiff.get(), input.layout);
+  if (input.pageCount > index && input.currentPage == index &&
+      StreamableLayout(input.tiff.get(), input.layout)) {
+    saved = StreamPage(input.tiff.get(), input.layout, request, problem);
+  }
+  CloseInput(input);
+  return saved;
+}
+
+class StreamedPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  std::string Path(const std::string& name) { return (dir_.path() / name).string(); }
+  test::TempDir dir_;
+};
+
+TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySaveFlag) {
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::RgbPage(301, 203, 8, [](unsigned x, unsigned y, unsigned c) {
+    return (x * (c + 1) + y * 3 + ((x * y) >> 4)) & 0xFF;
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().iccProfile = test::FakeIccProfile("RGB ");
+  pages.push_back(
+      test::GreyPage(97, 411, 8, [](unsigned x, unsigned y) { return (x ^ y) & 0xFF; }));
+  pages.back().compression = COMPRESSION_ADOBE_DEFLATE;
+  pages.push_back(test::RgbPage(1, 1, 8, [](unsigned, unsigned, unsigned c) { return 60 * c; }));
+  const std::string input = Path("pages.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+
+  for (const int flags : {95 | JPEG_SUBSAMPLING_444, 75, 30 | JPEG_PROGRESSIVE,
+                          90 | JPEG_OPTIMIZE | JPEG_SUBSAMPLING_422}) {
+    for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+      const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+      ASSERT_TRUE(WholePageFile(input, index, RequestFor(whole, input, flags)));
+      std::string problem;
+      ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, flags), problem))
+          << problem;
+      EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
+          << "page " << index + 1 << ", flags " << flags;
+    }
+  }
+}
+
+TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
+  const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "valid";
+  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
+  int streamedPages = 0;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    const std::string input = entry.path().string();
+    InputHandle handle = OpenInput(input);
+    const int pageCount = handle.pageCount;
+    CloseInput(handle);
+    for (int index = 0; index < pageCount && index < 4; ++index) {
+      const std::string streamed = Path("streamed.jpg"), whole = Path("whole.jpg");
+      std::string problem;
+      fs::remove(streamed);
+      if (!StreamedFile(input, index, RequestFor(streamed, input, 95), problem)) continue;
+      ++streamedPages;
+      ASSERT_TRUE(WholePageFile(input, index, RequestFor(whole, input, 95))) << input;
+      EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
+          << entry.path().filename() << " page " << index + 1;
+    }
+  }
+  // The corpus holds plain 8-bit RGB and grey pages in strips.
+  EXPECT_GT(streamedPages, 10);
+}
+
+TEST_F(StreamedPageTest, LayoutsTheRowDecoderDoesNotTakeAreLeftToTheWholePagePath) {
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::GreyPage(8, 8, 16, [](unsigned x, unsigned) { return x * 1000; }));
+  pages.push_back(test::GreyPage(8, 8, 1, [](unsigned x, unsigned) { return x & 1; }));
+  pages.push_back(
+      test::PalettePage(8, 8, 8, {0xFF0000, 0x00FF00}, [](unsigned x, unsigned) { return x & 1; }));
+  pages.push_back(test::RgbPage(8, 8, 16, [](unsigned x, unsigned, unsigned) { return x; }));
+  pages.push_back(test::GreyPage(8, 8, 8, [](unsigned x, unsigned) { return x; }));
+  pages.back().photometric = PHOTOMETRIC_MINISWHITE;
+  const std::string input = Path("others.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+    std::string problem;
+    EXPECT_FALSE(StreamedFile(input, index, RequestFor(Path("x.jpg"), input, 95), problem))
+        << "page " << index + 1;
+  }
+}
+
+TEST_F(StreamedPageTest, OnlyPipelinesThatKeepEveryPixelStream) {
+  settings::Settings s = settings::g_settings;
+  EXPECT_TRUE(PipelineKeepsPixels(s, FIF_JPEG, 0));
+  EXPECT_TRUE(PipelineKeepsPixels(s, FIF_JPEG, 24));
+  EXPECT_FALSE(PipelineKeepsPixels(s, FIF_PNG, 0));
+  struct Step {
+    const char* name;
+    void (*set)(settings::Settings&);
+  };
+  // clang-format off
+  const Step steps[] = {
+    {"rotation",   [](settings::Settings& t) { t.doImageRotation = 1; t.imageRotation = 90; }},
+    {"resize",     [](settings::Settings& t) { t.doImageResize = 1; }},
+    {"flip",       [](settings::Settings& t) { t.doImageFlipVertical = 1; }},
+    {"colour",     [](settings::Settings& t) { t.doImageColorCorrection = 1; }},
+    {"greyscale",  [](settings::Settings& t) { t.doImageGreyscale = 1; }},
+    {"threshold",  [](settings::Settings& t) { t.doImageThreshold = 1; }},
+    {"dither",     [](settings::Settings& t) { t.doImageDither = 1; }},
+    {"frame",      [](settings::Settings& t) { t.doFrame = 1; }},
+    {"watermark",  [](settings::Settings& t) { t.doWatermark = 1; }},
+  };
+  // clang-format on
+  for (const Step& step : steps) {
+    settings::Settings changed = s;
+    step.set(changed);
+    EXPECT_FALSE(PipelineKeepsPixels(changed, FIF_JPEG, 0)) << step.name;
+  }
+}
+
+TEST_F(StreamedPageTest, ACutStripFailsThePageAndWritesNothing) {
+  // Directory first, pixels after it: cutting the file removes rows but keeps the page.
+  const std::string whole = test::GreyTiffWithDirectoryFirst(64, 256, 99);
+  const std::string input = Path("cut.tif");
+  test::WriteFile(input, whole.substr(0, whole.size() - 64 * 100));
+  const std::string target = Path("cut.jpg");
+  std::string problem;
+  EXPECT_FALSE(StreamedFile(input, 0, RequestFor(target, input, 95), problem));
+  EXPECT_TRUE(CurrentPageReport().failed);
+  EXPECT_FALSE(fs::exists(target));
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().extension(), ".tif") << entry.path();
+  }
+}
+
+TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::RgbPage(
+      120, 90, 8, [](unsigned x, unsigned y, unsigned c) { return (x + 2 * y + 50 * c) & 0xFF; }));
+  pages.push_back(test::GreyPage(40, 30, 8, [](unsigned x, unsigned y) { return x * y & 0xFF; }));
+  const std::string input = Path("scan.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+  fs::create_directory(dir_.path() / "out");
+  test::PrepareJpegRun((dir_.path() / "out").string());
+  PageContext page;
+  page.inputPath = input;
+  ASSERT_TRUE(ConvertFile(page));
+  for (int index = 0; index < 2; ++index) {
+    const std::string written =
+        (dir_.path() / "out" / ("scan[" + std::to_string(index + 1) + "].jpg")).string();
+    ASSERT_TRUE(fs::exists(written));
+    const std::string whole = Path("whole.jpg");
+    ASSERT_TRUE(
+        WholePageFile(input, index, RequestFor(whole, input, engine::g_job.output.saveFlags)));
+    EXPECT_EQ(test::ReadFile(written), test::ReadFile(whole)) << "page " << index + 1;
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::engine
