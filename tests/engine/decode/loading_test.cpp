@@ -15,7 +15,9 @@
 
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
+#include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
+#include "engine/worker.h"
 #include "support/test_support.h"
 
 namespace quarlin::engine {
@@ -395,6 +397,11 @@ TEST_F(LoadingTest, AStripShorterThanItsRowsFailsThePage) {
     EXPECT_NE(CurrentPageReport().reason.find("strip 0 of the page holds"), std::string::npos)
         << CurrentPageReport().reason;
     CloseInput(input);
+    // Whichever way the worker would write the page, nothing is written.
+    PageContext context;
+    context.inputPath = path;
+    EXPECT_FALSE(ConvertFile(context));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "short.jpg"));
   }
 }
 
