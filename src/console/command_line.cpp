@@ -322,7 +322,7 @@ std::optional<int> RunCommandLine() {
     if (g_commandLine.pause) platform::WaitForKey();
     return kExitError;
   }
-  if (!g_commandLine.inputGiven) return std::nullopt;
+  if (!g_commandLine.inputGiven && !g_commandLine.batch.Given()) return std::nullopt;
 
   platform::SetConsoleTitle(settings::VersionedTitle());
   if (!g_commandLine.quiet) {

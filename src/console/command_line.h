@@ -9,6 +9,17 @@
 
 namespace quarlin::console {
 
+// The inputs of a batch and its bookkeeping, from the run options of the option table.
+struct BatchValues {
+  std::vector<std::string> inputFolders;
+  bool recursive = false;
+  std::vector<std::string> inputLists;  // "-" is standard input
+  bool skipExisting = false;
+  std::string reportPath;
+  std::string shard;  // "K/N"
+  bool Given() const { return !inputFolders.empty() || !inputLists.empty(); }
+};
+
 struct CommandLineValues {
   std::vector<std::string> parameters;  // argv without the program path
   std::string programName;              // the file name without folder and extension
@@ -19,6 +30,7 @@ struct CommandLineValues {
   std::string debugMode;     // "DEBUG" with -d; "T" in the screenshot mode
   bool quiet = false;
   bool pause = false;
+  BatchValues batch;
   std::string error;  // the first error met
 };
 

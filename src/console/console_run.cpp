@@ -2,20 +2,28 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "console/batch_inputs.h"
+#include "console/batch_report.h"
 #include "console/command_line.h"
+#include "console/progress_line.h"
 #include "console/settings_echo.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
@@ -28,6 +36,7 @@ namespace {
 constexpr int kExitConverted = 0;
 constexpr int kExitError = 1;
 constexpr int kExitNothingConverted = 2;
+constexpr int kExitSomeFailed = 3;
 
 // A status line from the language table, with its placeholders filled.
 struct StatusLine {
@@ -43,6 +52,8 @@ constexpr StatusLine kImported   {"Msg",     "Import complete",            false
 constexpr StatusLine kConverting {"General", "Converting",                 false};
 constexpr StatusLine kCompleted  {"Msg",     "Conversion complete",        false};
 constexpr StatusLine kCounts     {"Msg",     "Files converted",            false};
+constexpr StatusLine kSkipped    {"Msg",     "Files skipped",              false};
+constexpr StatusLine kFailed     {"Msg",     "Files failed",               false};
 constexpr StatusLine kStopped    {"Msg",     "Conversion is not complete", true};
 constexpr StatusLine kNoInput    {"Msg",     "Empty input files",          true};
 // clang-format on
@@ -113,38 +124,108 @@ struct WatermarkFontRelease {
   }
 };
 
-void RunWorker() {
+// The progress line while the worker runs, on a terminal only.
+void ShowProgress(std::int32_t total, std::chrono::steady_clock::time_point start) {
+  ProgressState state;
+  {
+    std::lock_guard guard(engine::g_runStatus.lock);
+    state.filesDone = engine::g_runStatus.doneCount;
+    state.pages = engine::g_runStatus.pagesDone;
+    state.filesProgress = engine::g_runStatus.filesProgress;
+    state.current = engine::g_runStatus.currentMessage;
+  }
+  state.filesTotal = total;
+  state.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  platform::SetStatusLine(ProgressText(state));
+}
+
+void RunWorker(bool progress, std::int32_t total) {
   engine::PrepareRunStatus();
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> finished{false};
   try {
-    std::thread worker(engine::ConversionWorker);
+    std::thread worker([&finished] {
+      engine::ConversionWorker();
+      finished = true;
+    });
+    constexpr auto kInterval = std::chrono::milliseconds(100);
+    while (progress && !finished) {
+      ShowProgress(total, start);
+      std::this_thread::sleep_for(kInterval);
+    }
     worker.join();
   } catch (const std::system_error&) {
     // No second thread to be had: convert on this one; the main thread only waits anyway.
     engine::ConversionWorker();
   }
+  if (progress) platform::SetStatusLine({});
+}
+
+// The number of pages converted at once: the setting, or every core this process may use.
+int ResolveJobs(std::int32_t setting) { return setting > 0 ? setting : platform::AvailableCores(); }
+
+constexpr std::int32_t kMostJobs = 4096;
+
+// The batch's sources as given; the output folder without "-o" is the first input folder
+// (outputs beside their inputs, subfolders mirrored) or else the current folder.
+BatchSources SourcesOf(const CommandLineValues& commandLine) {
+  BatchSources sources;
+  sources.folders = commandLine.batch.inputFolders;
+  sources.recursive = commandLine.batch.recursive;
+  sources.lists = commandLine.batch.inputLists;
+  if (commandLine.inputGiven) sources.files.push_back(commandLine.inputPath);
+  return sources;
+}
+
+std::string DefaultBatchOutput(const CommandLineValues& commandLine) {
+  if (commandLine.inputGiven) return FolderPart(commandLine.inputPath);
+  if (!commandLine.batch.inputFolders.empty()) {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(commandLine.batch.inputFolders.front(), error);
+    return error ? std::string() : folder.lexically_normal().string();
+  }
+  return {};
+}
+
+// Names a file that was not converted, on standard error.
+void NameFailure(const std::string& input, const std::string& reason) {
+  platform::WriteErrorLine("Error: Unable to convert " + input + ": " + reason);
 }
 
 }  // namespace
 
 int ValidateAndRun(bool quiet) {
   const CommandLineValues& commandLine = g_commandLine;
+  const BatchValues& batch = commandLine.batch;
+  const bool batchRun = batch.Given();
   const bool debug = DebugMode();
   const WatermarkFontRelease fontRelease;
   engine::g_job.commandLine = true;
-  engine::g_job.debug = debug && commandLine.inputGiven;
+  engine::g_job.debug = debug && (commandLine.inputGiven || batchRun);
 
   Status(kPreparing, quiet);
   const std::string& input = commandLine.inputPath;
-  if (debug) platform::WriteLine("Input: " + input);
+  if (debug && (commandLine.inputGiven || !batchRun)) platform::WriteLine("Input: " + input);
+  if (debug) {
+    for (const std::string& folder : batch.inputFolders) {
+      platform::WriteLine("Input Folder: " + folder);
+    }
+    for (const std::string& list : batch.inputLists) platform::WriteLine("Input List: " + list);
+  }
 
   // The input is used as given: a relative path means the current directory.
   const std::string extension = Extension(input);
-  if (extension.empty() || platform::FileSize(input) < 1) {
-    return Fail("Error: Invalid input file");
+  if (commandLine.inputGiven || !batchRun) {
+    if (extension.empty() || platform::FileSize(input) < 1) {
+      return Fail("Error: Invalid input file");
+    }
   }
 
   std::string outputFolder = commandLine.outputFolder;
-  if (outputFolder.empty()) outputFolder = FolderPart(input);
+  if (outputFolder.empty()) outputFolder = DefaultBatchOutput(commandLine);
   if (debug) platform::WriteLine("Output: " + outputFolder);
   if (outputFolder.starts_with("..")) return Fail("Error: Incorrect output folder");
   outputFolder = CompleteOutputFolder(outputFolder);
@@ -164,6 +245,17 @@ int ValidateAndRun(bool quiet) {
   const std::string error = EchoAndCheckSettings(inputFormat, outputFormat, debug);
   if (!error.empty()) return Fail(error);
 
+  const std::int32_t jobs = settings::g_settings.parallelJobs;
+  if (jobs < 0 || jobs > kMostJobs) return Fail("Error: Invalid jobs value");
+  std::optional<Shard> shard = Shard{};
+  if (!batch.shard.empty()) shard = ParseShard(batch.shard);
+  if (!shard) return Fail("Error: Invalid shard value");
+  std::unique_ptr<BatchReport> report;
+  if (!batch.reportPath.empty()) {
+    report = std::make_unique<BatchReport>(batch.reportPath);
+    if (!report->IsOpen()) return Fail("Error: Invalid report file");
+  }
+
   engine::OutputValues& output = engine::g_job.output;
   output.formatName = outputFormat;
   output.formatCode = formats::LookupOutputFormat(outputFormat).freeImageFormat;
@@ -176,32 +268,75 @@ int ValidateAndRun(bool quiet) {
   engine::g_job.outputFolder = outputFolder;
 
   Status(kImporting, quiet);
-  const std::string lowerExtension = settings::ToLowerAscii(extension);
   int added = 0;
-  if (lowerExtension != "txt" && lowerExtension != "lst") {
-    added = engine::AddInputFile(input) ? 1 : 0;
+  std::vector<BatchInput> refused;
+  if (!batchRun) {
+    const std::string lowerExtension = settings::ToLowerAscii(extension);
+    if (lowerExtension != "txt" && lowerExtension != "lst") {
+      added = engine::AddInputFile(input) ? 1 : 0;
+    }
+  } else {
+    GatheredInputs gathered = GatherInputs(SourcesOf(commandLine));
+    if (!gathered.error.empty()) return Fail(gathered.error);
+    if (!batch.inputFolders.empty()) {
+      engine::g_job.inputBaseFolder = CompleteOutputFolder(batch.inputFolders.front());
+    }
+    for (BatchInput& found : TakeShard(std::move(gathered.inputs), *shard)) {
+      if (!found.refusal.empty()) {
+        refused.push_back(std::move(found));
+      } else if (engine::AddBatchInput(found.path, found.relativeSubfolder)) {
+        ++added;
+      }
+    }
   }
   Status(kImported, quiet, std::to_string(added));
+  const int total = added + static_cast<int>(refused.size());
+  for (const BatchInput& file : refused) {
+    NameFailure(file.path, file.refusal);
+    if (report) {
+      engine::FileOutcome outcome;
+      outcome.input = file.path;
+      outcome.reason = file.refusal;
+      outcome.pages.push_back(
+          engine::PageOutcome{std::nullopt, {}, engine::Outcome::kFailed, file.refusal});
+      report->Add(outcome);
+    }
+  }
   if (added == 0) {
     Status(kStopped, quiet);
     Status(kNoInput, quiet);
     return kExitNothingConverted;
   }
 
+  engine::g_job.parallelJobs = ResolveJobs(jobs);
+  engine::g_job.skipExisting = batch.skipExisting;
+  engine::g_job.fileDone = [&report, batchRun](const engine::FileOutcome& file) {
+    if (report) report->Add(file);
+    if (batchRun && file.outcome == engine::Outcome::kFailed) NameFailure(file.input, file.reason);
+  };
   Status(kConverting, quiet);
-  RunWorker();
+  RunWorker(!quiet && platform::IsErrorTerminal(), added);
+  engine::g_job.fileDone = nullptr;
   std::int32_t converted = 0;
+  std::int32_t skipped = 0;
   {
     std::lock_guard guard(engine::g_runStatus.lock);
     converted = engine::g_runStatus.convertedCount;
+    skipped = engine::g_runStatus.skippedCount;
   }
-  if (converted >= 1) {
-    Status(kCompleted, quiet);
-    Status(kCounts, quiet, std::to_string(converted), std::to_string(added));
-    return kExitConverted;
+  const std::int32_t failed = total - converted - skipped;
+  if (converted + skipped == 0) {
+    Status(kStopped, quiet);
+    if (batchRun) Status(kFailed, quiet, std::to_string(failed));
+    return kExitNothingConverted;
   }
-  Status(kStopped, quiet);
-  return kExitNothingConverted;
+  Status(kCompleted, quiet);
+  Status(kCounts, quiet, std::to_string(converted), std::to_string(total));
+  if (batchRun || skipped > 0) {
+    Status(kSkipped, quiet, std::to_string(skipped));
+    Status(kFailed, quiet, std::to_string(failed));
+  }
+  return failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
 }  // namespace quarlin::console

@@ -74,16 +74,19 @@ std::string Facts(const OptionRow& row, const OptionDoc& doc) {
   return facts;
 }
 
+// The heading an option is listed under: its setting's group, or the batch's own options.
+std::string SectionOf(const OptionRow& row) {
+  if (row.kind == OptionKind::kRunValue || row.kind == OptionKind::kRunFlag) return "Batch";
+  return std::string(settings::GroupName(settings::Descriptor(row.target).group)) + " settings";
+}
+
 void AppendSettingOptions(std::string& out) {
-  bool first = true;
-  settings::Group group{};
+  std::string section;
   for (const OptionRow& row : OptionTable()) {
     if (!TakesEffect(row)) continue;
-    const settings::Group rowGroup = settings::Descriptor(row.target).group;
-    if (first || rowGroup != group) {
-      out += ".SS " + RoffEscape(std::string(settings::GroupName(rowGroup)) + " settings") + "\n";
-      group = rowGroup;
-      first = false;
+    if (const std::string rowSection = SectionOf(row); rowSection != section) {
+      out += ".SS " + RoffEscape(rowSection) + "\n";
+      section = rowSection;
     }
     const OptionDoc* doc = FindOptionDoc(row.name);
     const OptionDoc none{};

@@ -183,6 +183,34 @@ constexpr OptionDoc kOptionDocs[] = {
   {"--NO-SUBFOLDERS",          "", kNone, "",
    "Write every output file straight into the output folder, without the input's relative "
    "subfolder below it."},
+  {"--JOBS",                   "", kNone, "0 (every core this process may use) to 4096",
+   "How many pages are converted at once, over the files of a batch; 1 converts one after "
+   "the other. The output files are the same whatever the number."},
+  // Batch
+  {"--INPUT-FOLDER",           "FOLDER", kFolder, "",
+   "Convert every file in FOLDER whose extension is .tif or .tiff (any letter case). FOLDER "
+   "is the input base folder: with subfolders kept (the default) FOLDER/a/x.tif is written "
+   "to OUT/a/x.jpg, creating the missing folders. Without -o the output folder is FOLDER. "
+   "May be given more than once and with -i and --input-list."},
+  {"--RECURSIVE",              "", kNone, "",
+   "With --input-folder, also convert the files of its subfolders. Links to folders are not "
+   "followed."},
+  {"--INPUT-LIST",             "FILE", kFile, "",
+   "Convert the files named in FILE, one path a line (UTF-8; blank lines and lines beginning "
+   "with # are skipped; relative paths are taken from the current directory); - reads the "
+   "list from standard input. The inputs of all sources are converted in the order of their "
+   "paths, each once."},
+  {"--SKIP-EXISTING",          "", kNone, "",
+   "Do not convert again an input whose output files all exist, so an interrupted batch can "
+   "be run again to finish it. A mask with %bpp%, %width%, %height%, %rnd% or %n% names "
+   "files only the conversion can tell: such inputs are always converted."},
+  {"--REPORT",                 "FILE", kFile, "",
+   "Write one JSON object a line for each page to FILE: input, page, output, status "
+   "(converted, failed or skipped), reason (when not converted), width, height, bytes and ms. "
+   "A page of null stands for a file none of whose pages could be read."},
+  {"--SHARD",                  "K/N", kNone, "1 <= K <= N",
+   "Of the sorted inputs, convert only those whose index modulo N is K-1, so N runs with "
+   "K = 1 to N share a batch between them."},
 };
 // clang-format on
 
@@ -219,6 +247,7 @@ const OptionDoc* FindOptionDoc(std::string_view name) {
 }
 
 bool TakesEffect(const OptionRow& row) {
+  if (row.kind == OptionKind::kRunValue || row.kind == OptionKind::kRunFlag) return true;
   const settings::SettingDescriptor& d = settings::Descriptor(row.target);
   if (d.format.empty()) return true;
   namespace formats = settings::formats;
@@ -235,8 +264,10 @@ std::string_view ValueNameOf(const OptionRow& row) {
     case OptionKind::kInteger:
     case OptionKind::kReal: return "NUM";
     case OptionKind::kKeyword: return "WORD";
-    case OptionKind::kText: return "TEXT";
-    case OptionKind::kFlag: return "";
+    case OptionKind::kText:
+    case OptionKind::kRunValue: return "TEXT";
+    case OptionKind::kFlag:
+    case OptionKind::kRunFlag: return "";
   }
   return "";
 }
@@ -249,7 +280,8 @@ ValueHint HintOf(const OptionRow& row) {
 
 std::string DefaultOf(const OptionRow& row) {
   const settings::SettingDescriptor& d = settings::Descriptor(row.target);
-  if (row.kind == OptionKind::kFlag) return "off";
+  if (row.kind == OptionKind::kFlag || row.kind == OptionKind::kRunFlag) return "off";
+  if (row.kind == OptionKind::kRunValue) return "none";
   if (d.defaultValue == "@now") return "the time the run starts";
   const std::string text = settings::DefaultText(d, true);
   if (row.kind == OptionKind::kKeyword) {

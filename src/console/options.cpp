@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "console/command_line.h"
 #include "console/console_texts.h"
 #include "platform/console.h"
 #include "resources/language.h"
@@ -137,6 +138,14 @@ constexpr OptionRow kOptions[] = {
   {"--FILE-TIMESTAMP",         "",                    kKeyword,  kw::kTimestamp,        S::fileTimestamp,           0,  kNoSide},
   {"--FILE-TIMESTAMP-CUSTOM",  "",                    kInteger,  -1,                    S::customTimestamp,         0,  kNoSide},
   {"--NO-SUBFOLDERS",          "",                    kFlag,     -1,                    S::keepSubfolders,          0,  kNoSide},
+  {"--JOBS",                   "",                    kInteger,  -1,                    S::parallelJobs,            0,  kNoSide},
+  // The inputs and the bookkeeping of a batch
+  {"--INPUT-FOLDER",           "",                    kRunValue, kInputFolder,          S{},                        0,  kNoSide},
+  {"--RECURSIVE",              "",                    kRunFlag,  kRecursive,            S{},                        0,  kNoSide},
+  {"--INPUT-LIST",             "",                    kRunValue, kInputList,            S{},                        0,  kNoSide},
+  {"--SKIP-EXISTING",          "",                    kRunFlag,  kSkipExisting,         S{},                        0,  kNoSide},
+  {"--REPORT",                 "",                    kRunValue, kReport,               S{},                        0,  kNoSide},
+  {"--SHARD",                  "",                    kRunValue, kShard,                S{},                        0,  kNoSide},
 };
 // clang-format on
 
@@ -160,13 +169,33 @@ void StoreInteger(const settings::SettingDescriptor& d, std::int64_t value) {
   }
 }
 
+// The quotes a shell leaves in place are taken off, as for "-i".
+std::string WithoutEnclosingQuotes(std::string_view text);
+
+void StoreRunValue(const OptionRow& row, std::string_view value) {
+  BatchValues& batch = g_commandLine.batch;
+  const std::string text = WithoutEnclosingQuotes(value);
+  switch (row.selector) {
+    case kInputFolder: batch.inputFolders.push_back(text); break;
+    case kRecursive: batch.recursive = true; break;
+    case kInputList: batch.inputLists.push_back(text); break;
+    case kSkipExisting: batch.skipExisting = true; break;
+    case kReport: batch.reportPath = text; break;
+    case kShard: batch.shard = text; break;
+    default: break;
+  }
+}
+
 void StoreValue(const OptionRow& row, std::string_view value) {
+  if (row.kind == kRunValue || row.kind == kRunFlag) return StoreRunValue(row, value);
   const settings::SettingDescriptor& d = settings::Descriptor(row.target);
   switch (row.kind) {
     case kInteger: StoreInteger(d, ParseOptionInteger(value)); break;
     case kKeyword: StoreInteger(d, kw::ParseKeyword(row.selector, settings::Trim(value))); break;
     case kFlag: StoreInteger(d, row.flagValue); break;
     case kText: settings::StringField(settings::g_settings, d) = std::string(value); break;
+    case kRunValue:
+    case kRunFlag: break;
     case kReal: {
       const float real = settings::ParseLeadingReal(value);
       if (settings::StorageOf(d.type) == settings::Storage::Float) {
@@ -201,6 +230,9 @@ std::span<const OptionRow> OptionTable() { return kOptions; }
 
 const OptionRow* FindOption(std::string_view name, OptionSource source) {
   for (const OptionRow& row : kOptions) {
+    if (source == OptionSource::kProfile && (row.kind == kRunValue || row.kind == kRunFlag)) {
+      continue;
+    }
     const std::string_view rowName =
         source == OptionSource::kProfile && !row.profileName.empty() ? row.profileName : row.name;
     if (settings::EqualsIgnoreCase(rowName, name)) return &row;
@@ -235,7 +267,7 @@ std::int64_t ParseOptionInteger(std::string_view text) {
 OptionResult ApplyOption(std::string_view name, std::string_view value, OptionSource source) {
   const OptionRow* row = FindOption(name, source);
   if (row == nullptr) return OptionResult::kNotAnOption;
-  if (row->kind != kFlag && source == OptionSource::kCommandLine &&
+  if (row->kind != kFlag && row->kind != kRunFlag && source == OptionSource::kCommandLine &&
       (value.empty() || value.starts_with("--"))) {
     return OptionResult::kMissingValue;
   }

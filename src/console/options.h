@@ -11,7 +11,18 @@
 
 namespace quarlin::console {
 
-enum class OptionKind : std::uint8_t { kInteger, kReal, kKeyword, kText, kFlag };
+// kRunValue and kRunFlag are options of one command-line run rather than settings: their
+// selector is a RunOption, and profiles do not take them.
+enum class OptionKind : std::uint8_t {
+  kInteger,
+  kReal,
+  kKeyword,
+  kText,
+  kFlag,
+  kRunValue,
+  kRunFlag
+};
+enum RunOption : int { kInputFolder, kRecursive, kInputList, kSkipExisting, kReport, kShard };
 enum class OptionSource : std::uint8_t { kCommandLine, kProfile };
 enum class OptionResult : std::uint8_t { kApplied, kNotAnOption, kMissingValue };
 
@@ -26,7 +37,7 @@ struct OptionRow {
   std::string_view name;         // upper case, with the leading "--"
   std::string_view profileName;  // the name a profile uses instead, when it differs; else ""
   OptionKind kind;
-  int selector;  // keyword vocabulary, or -1
+  int selector;  // keyword vocabulary, the RunOption of a run option, or -1
   settings::SettingId target;
   std::int8_t flagValue;  // what a flag stores
   SideEffect sideEffect;

@@ -34,6 +34,11 @@ void PrepareRunStatus() {
   g_runStatus.currentMessage.clear();
   g_runStatus.lastDurationMs = 0;
   g_runStatus.convertedCount = 0;
+  g_runStatus.doneCount = 0;
+  g_runStatus.skippedCount = 0;
+  g_runStatus.failedCount = 0;
+  g_runStatus.pagesDone = 0;
+  g_runStatus.filesProgress = 0.0;
   g_runStatus.running = true;
 }
 
@@ -48,6 +53,16 @@ bool AddInputFile(const std::string& path) {
   g_job.inputs.clear();
   g_job.inputs[path] = InputEntry{1, RelativeSubfolder(path, g_job.inputBaseFolder)};
   return true;
+}
+
+bool AddBatchInput(const std::string& path, const std::string& relativeSubfolder) {
+  if (platform::FileSize(path) == 0 || !HasInputExtension(path)) return false;
+  g_job.inputs[path] = InputEntry{1, relativeSubfolder};
+  return true;
+}
+
+bool HasInputExtension(const std::string& path) {
+  return settings::formats::IsInputExtension(LowerExtension(path));
 }
 
 std::string RelativeSubfolder(const std::string& path, const std::string& base) {

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "engine/file_outcome.h"
 
 namespace quarlin::engine {
 
@@ -24,15 +27,20 @@ struct OutputValues {
 };
 
 struct Job {
-  std::string programFolder;                 // with a trailing "/"
-  std::map<std::string, InputEntry> inputs;  // at most one entry: every add clears it first
+  std::string programFolder;  // with a trailing "/"
+  // Sorted by path, each path once. AddInputFile keeps one entry; a batch adds many.
+  std::map<std::string, InputEntry> inputs;
   std::string inputBaseFolder;
   std::string outputFolder;  // completed to end with "/" by the run's preparation
   OutputValues output;
-  std::int32_t randomNumber = 1;    // 1..99999, the "%rnd%" token
-  std::int32_t fileCounter = 1;     // the "%n%" token
-  bool commandLine = false;         // set by a console run
-  bool debug = false;               // console "-d": the worker prints its lines
+  std::int32_t randomNumber = 1;  // 1..99999, the "%rnd%" token
+  std::int32_t fileCounter = 1;   // the "%n%" token
+  bool commandLine = false;       // set by a console run
+  bool debug = false;             // console "-d": the worker prints its lines
+  int parallelJobs = 1;           // pages converted at once; 1 is the one-at-a-time run
+  bool skipExisting = false;      // an input whose outputs all exist is not converted again
+  // Told of every file when it is done, in input order, one call at a time (on any thread).
+  std::function<void(const FileOutcome&)> fileDone;
   std::string rememberedInputPath;  // the desktop's last accepted input
   int preferencesPage = 0;          // the page the preferences window opens on
 };
@@ -46,6 +54,13 @@ struct RunStatus {
   std::string currentMessage;
   std::int64_t lastDurationMs = 0;
   std::int32_t convertedCount = 0;
+  // Progress of a batch: files done (any outcome), of them skipped and failed, pages written,
+  // and files done plus the part of each file in flight that is done (for a progress bar).
+  std::int32_t doneCount = 0;
+  std::int32_t skippedCount = 0;
+  std::int32_t failedCount = 0;
+  std::int32_t pagesDone = 0;
+  double filesProgress = 0.0;
   std::atomic<bool> running{false};
 };
 
@@ -58,6 +73,11 @@ void RequestStop();
 
 // Accepts one input path: not empty, with an extension of the input extension list.
 bool AddInputFile(const std::string& path);
+// Accepts a path the same way, beside the inputs already taken, with its folder below the
+// input base folder it was found in.
+bool AddBatchInput(const std::string& path, const std::string& relativeSubfolder);
+// Whether a path's extension is on the input extension list (any letter case).
+bool HasInputExtension(const std::string& path);
 std::string RelativeSubfolder(const std::string& path, const std::string& base);
 void ResetJob();
 

@@ -1,6 +1,9 @@
 #include "engine/worker.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +11,10 @@
 #include "engine/decode/identify.h"
 #include "engine/decode/loading.h"
 #include "engine/decode/page_messages.h"
+#include "engine/dispatch.h"
+#include "engine/file_outcome.h"
 #include "engine/job.h"
+#include "engine/output/expected_outputs.h"
 #include "engine/output/naming.h"
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
@@ -18,6 +24,7 @@
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
@@ -26,6 +33,7 @@ namespace quarlin::engine {
 namespace {
 
 using settings::g_settings;
+using Clock = std::chrono::steady_clock;
 
 bool DebugRun() { return g_job.commandLine && g_job.debug; }
 
@@ -33,20 +41,24 @@ void DebugLine(const std::string& text) {
   if (DebugRun()) platform::WriteLine(text);
 }
 
-// A console run names every failed page and its reason, debug mode or not: without it a file
-// with one bad page ends in "Conversion stopped" and nothing to go on.
-void ReportPageFailure(int frameNumber, const std::string& reason) {
-  if (!g_job.commandLine) return;
-  platform::WriteErrorLine(
-      "[ERROR] Page " + std::to_string(frameNumber) + ": " +
-      (reason.empty() ? std::string("the page could not be converted") : reason));
+std::int64_t MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Every page of the file as it is stored, numbered in the output names when all of several
-// pages are written and the mask does not number them itself.
-bool NeedsFrameSuffix(int pageCount) {
-  return g_settings.tiffFrameLoading == 0 && pageCount >= 2 &&
-         settings::FindIgnoreCase(g_settings.filenameMask, "%frame%") == std::string::npos;
+std::string PageFailureText(const std::string& reason) {
+  return reason.empty() ? std::string("the page could not be converted") : reason;
+}
+
+// Files the page's outcome. A console run names every failed page and its reason, debug mode
+// or not: without it a file with one bad page ends in "Conversion stopped" and nothing to go on.
+void PageFailed(FileOutcome& file, PageOutcome page, const std::string& reason) {
+  page.outcome = Outcome::kFailed;
+  page.reason = PageFailureText(reason);
+  if (g_job.commandLine) {
+    platform::WriteErrorLine("[ERROR] Page " + std::to_string(page.page.value_or(0)) + ": " +
+                             page.reason);
+  }
+  file.pages.push_back(std::move(page));
 }
 
 SaveRequest SaveRequestFor(const PageContext& page) {
@@ -59,6 +71,14 @@ SaveRequest SaveRequestFor(const PageContext& page) {
   request.formatCode = g_job.output.formatCode;
   request.flags = g_job.output.saveFlags;
   return request;
+}
+
+// The file written for a page that was saved.
+void PageWritten(FileOutcome& file, PageOutcome outcome, const std::string& path) {
+  outcome.outcome = Outcome::kConverted;
+  const std::int64_t size = platform::FileSize(path);
+  outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  file.pages.push_back(std::move(outcome));
 }
 
 // Whether page `index` goes from the decoder to the file row by row: its pixels pass every
@@ -78,10 +98,9 @@ bool StreamsToFile(InputHandle& input, int index) {
                                : output.bitDepth == depth;
 }
 
-// The page `input` is positioned on, decoded and written at once. False when it was not
-// written.
-bool StreamToFile(const InputHandle& input, int pageCount, PageContext& page,
-                  std::vector<std::string>& written) {
+// The page `input` is positioned on, decoded and written at once, filing its outcome.
+void StreamToFile(const InputHandle& input, int pageCount, PageContext& page, PageOutcome outcome,
+                  FileOutcome& file) {
   page.sourceBitDepth = StreamedBitDepth(input.layout);
   page.width = static_cast<int>(input.layout.width);
   page.height = static_cast<int>(input.layout.height);
@@ -89,19 +108,21 @@ bool StreamToFile(const InputHandle& input, int pageCount, PageContext& page,
   page.outputPath = OutputPath(page);
   if (NeedsFrameSuffix(pageCount))
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
+  outcome.output = page.outputPath;
+  outcome.width = page.width;
+  outcome.height = page.height;
   std::string problem;
   if (!StreamPage(input.tiff.get(), input.layout, SaveRequestFor(page), problem)) {
-    ReportPageFailure(page.frameNumber,
-                      CurrentPageReport().failed ? CurrentPageReport().reason : problem);
-    return false;
+    PageFailed(file, std::move(outcome),
+               CurrentPageReport().failed ? CurrentPageReport().reason : problem);
+    return;
   }
-  written.push_back(page.outputPath);
-  return true;
+  PageWritten(file, std::move(outcome), page.outputPath);
 }
 
-// Runs one page from its decoded copy to the save. False when the page was not written.
-bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
-                 std::vector<std::string>& written) {
+// Runs one page from its decoded copy to the save, filing its outcome.
+void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
+                 PageOutcome outcome, FileOutcome& file) {
   picture = RotatePage(std::move(picture));
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
   int height = picture ? static_cast<int>(FreeImage_GetHeight(picture.get())) : 0;
@@ -129,104 +150,247 @@ bool ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   const SaveRequest request = SaveRequestFor(page);
+  outcome.output = page.outputPath;
+  if (picture) {
+    outcome.width = static_cast<int>(FreeImage_GetWidth(picture.get()));
+    outcome.height = static_cast<int>(FreeImage_GetHeight(picture.get()));
+  }
   std::string problem;
   if (!SavePage(picture.get(), request, problem)) {
-    ReportPageFailure(page.frameNumber, problem);
-    return false;
+    PageFailed(file, std::move(outcome), problem);
+    return;
   }
-  written.push_back(page.outputPath);
-  return true;
+  PageWritten(file, std::move(outcome), page.outputPath);
 }
 
-// ConvertFile, also naming every file it wrote.
-bool ConvertFileWriting(PageContext& page, std::vector<std::string>& written) {
+// Adds the fraction of the file now done to the run's progress.
+void PageDone(double share) {
+  std::lock_guard guard(g_runStatus.lock);
+  g_runStatus.filesProgress += share;
+  g_runStatus.pagesDone += 1;
+}
+
+// Converts the file, filing an outcome for each selected page.
+void ConvertFilePages(PageContext& page, FileOutcome& file) {
   InputHandle input = OpenInput(page.inputPath);
   const int pageCount = input.pageCount;
   if (pageCount <= 0) {
     CloseInput(input);
-    return false;
+    file.reason = input.problem.empty() ? std::string("the file could not be read as a TIFF image")
+                                        : input.problem;
+    file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
+    return;
   }
   const PageSpan span = PageRange(pageCount);
-  int reachedSave = 0;
-  int failed = 0;
-  for (int q = span.first; q <= span.last; ++q) {
+  const double share = 1.0 / static_cast<double>(span.last - span.first + 1);
+  for (int q = span.first; q <= span.last; ++q, PageDone(share)) {
     page.frameNumber = q + 1;
+    PageOutcome outcome;
+    outcome.page = page.frameNumber;
+    const Clock::time_point start = Clock::now();
     if (StreamsToFile(input, q)) {
-      ++reachedSave;
-      if (!StreamToFile(input, pageCount, page, written)) ++failed;
+      StreamToFile(input, pageCount, page, std::move(outcome), file);
+      file.pages.back().ms = MillisecondsSince(start);
       continue;
     }
     Bitmap picture = TakePage(input, q);
     if (!picture) {
       // A page that cannot be read is a page lost, not an empty one.
-      ++failed;
-      ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
+      PageFailed(file, std::move(outcome), CurrentPageReport().reason);
       continue;
     }
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     if (FreeImage_GetWidth(picture.get()) == 0 || FreeImage_GetHeight(picture.get()) == 0) {
+      outcome.outcome = Outcome::kSkipped;
+      outcome.reason = "the page is empty";
+      file.pages.push_back(std::move(outcome));
       continue;
     }
     picture = FixOldJpegPage(std::move(picture), input);
     if (CurrentPageReport().failed) {
       // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
-      ++failed;
-      ReportPageFailure(page.frameNumber, CurrentPageReport().reason);
+      PageFailed(file, std::move(outcome), CurrentPageReport().reason);
       continue;
     }
-    ++reachedSave;
-    if (!ConvertPage(std::move(picture), input, pageCount, page, written)) ++failed;
+    ConvertPage(std::move(picture), input, pageCount, page, std::move(outcome), file);
+    file.pages.back().ms = MillisecondsSince(start);
   }
   CloseInput(input);
-  return reachedSave > 0 && failed == 0;
+}
+
+// A file counts as converted when a page reached the save and every page that did was
+// written; empty pages do not count against it.
+void SettleFile(FileOutcome& file) {
+  bool written = false;
+  for (const PageOutcome& page : file.pages) {
+    if (page.outcome == Outcome::kConverted) written = true;
+    if (page.outcome == Outcome::kFailed && file.reason.empty()) {
+      file.reason = "page " + std::to_string(page.page.value_or(0)) + ": " + page.reason;
+    }
+  }
+  const bool failed = !file.reason.empty();
+  if (!written && !failed) file.reason = "no page could be converted";
+  file.outcome = written && !failed ? Outcome::kConverted : Outcome::kFailed;
+}
+
+// An input whose outputs are all there already is skipped, each page with its output.
+bool SkipWhenDone(const PageContext& page, FileOutcome& file) {
+  if (!g_job.skipExisting) return false;
+  const auto outputs = ExpectedOutputs(page);
+  if (!outputs) return false;
+  for (const std::string& output : *outputs) {
+    if (platform::FileSize(output) < 1) return false;
+  }
+  for (const std::string& output : *outputs) {
+    PageOutcome skipped;
+    skipped.output = output;
+    skipped.outcome = Outcome::kSkipped;
+    skipped.reason = "the output exists";
+    const std::int64_t size = platform::FileSize(output);
+    skipped.bytes = static_cast<std::uint64_t>(size);
+    file.pages.push_back(std::move(skipped));
+  }
+  file.outcome = Outcome::kSkipped;
+  file.reason = "every output exists";
+  return true;
+}
+
+// The random number and the file counter change from one file to the next: when the names or
+// the watermark use them, files are converted one after the other in input order.
+bool UsesFileSequence() {
+  const auto uses = [](const std::string& text) {
+    return settings::FindIgnoreCase(text, "%n%") != std::string::npos ||
+           settings::FindIgnoreCase(text, "%rnd%") != std::string::npos;
+  };
+  return uses(g_settings.filenameMask) || (g_settings.doWatermark == 1 && uses(g_settings.text));
+}
+
+// One input of the run, with what its conversion leaves for the in-order report.
+struct RunItem {
+  PageContext page;
+  FileOutcome outcome;
+  std::vector<platform::LineCapture::Line> lines;
+  std::int64_t ms = 0;
+};
+
+// Files that would write the same output names are chained, so the last one in input order
+// wins as in a one-at-a-time run.
+std::vector<std::size_t> ChainsByOutputName(const std::vector<RunItem>& items) {
+  std::vector<std::size_t> chainOf(items.size());
+  if (UsesFileSequence()) return chainOf;  // one chain: all in order
+  std::map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    chainOf[i] = first.try_emplace(OutputPath(items[i].page), i).first->second;
+  }
+  return chainOf;
+}
+
+// Started and last duration are guarded by the run status lock (files start on several
+// threads); converted is counted by the in-order finish step alone.
+struct RunCounts {
+  std::int32_t started = 0;
+  std::int64_t lastDuration = 0;
+  std::int32_t converted = 0;
+};
+
+void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
+  {
+    std::lock_guard guard(g_runStatus.lock);
+    g_runStatus.processedIndex = ++counts.started;
+    g_runStatus.currentMessage = item.page.inputPath;
+    g_runStatus.lastDurationMs = counts.lastDuration;
+  }
+  std::optional<platform::LineCapture> lines;
+  if (capture) lines.emplace();
+  item.outcome.input = item.page.inputPath;
+  DebugLine("Processing: " + item.page.inputPath);
+  DebugLine("File Format: " + DetectFileType(item.page.inputPath));
+  const Clock::time_point start = Clock::now();
+  if (!SkipWhenDone(item.page, item.outcome)) {
+    ConvertFilePages(item.page, item.outcome);
+    SettleFile(item.outcome);
+    if (item.outcome.outcome == Outcome::kConverted) {
+      DebugLine("[OK] Saving As: " + item.page.outputPath);
+      // Every page written takes the chosen time, not only the last one.
+      for (const PageOutcome& page : item.outcome.pages) {
+        if (page.outcome == Outcome::kConverted) {
+          ApplyFileTimestamp(page.output, item.page.inputPath);
+        }
+      }
+    } else {
+      if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
+    }
+  }
+  item.ms = MillisecondsSince(start);
+  if (lines) item.lines = lines->Take();
+}
+
+// Hands a done file on, in input order.
+void FinishItem(RunItem& item, RunCounts& counts) {
+  platform::WriteLines(item.lines);
+  item.lines.clear();
+  const Outcome outcome = item.outcome.outcome;
+  if (outcome == Outcome::kConverted) {
+    ++counts.converted;
+    g_job.randomNumber = DrawRandomNumber();
+    g_job.fileCounter += 1;
+  }
+  {
+    std::lock_guard guard(g_runStatus.lock);
+    counts.lastDuration =
+        outcome != Outcome::kConverted ? 0 : std::max<std::int64_t>(item.ms, 1000);
+    g_runStatus.doneCount += 1;
+    if (outcome == Outcome::kSkipped) {
+      g_runStatus.skippedCount += 1;
+      g_runStatus.filesProgress += 1.0;
+    }
+    if (outcome == Outcome::kFailed) g_runStatus.failedCount += 1;
+  }
+  if (g_job.fileDone) g_job.fileDone(item.outcome);
+  item.outcome.pages.clear();
 }
 
 }  // namespace
 
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kConverted: return "converted";
+    case Outcome::kSkipped: return "skipped";
+    case Outcome::kFailed: break;
+  }
+  return "failed";
+}
+
 bool ConvertFile(PageContext& page) {
-  std::vector<std::string> written;
-  return ConvertFileWriting(page, written);
+  FileOutcome file;
+  ConvertFilePages(page, file);
+  SettleFile(file);
+  return file.outcome == Outcome::kConverted;
 }
 
 int ConversionWorker() {
   InstallLibraryMessageHandlers();
-  std::int32_t started = 0;
-  std::int32_t converted = 0;
-  std::int64_t lastDuration = 0;
-  for (auto entry = g_job.inputs.begin(); entry != g_job.inputs.end() && g_runStatus.running;
-       ++entry) {
-    PageContext page;
-    page.inputPath = entry->first;
-    page.relativeSubfolder = entry->second.relativeSubfolder;
-    {
-      std::lock_guard guard(g_runStatus.lock);
-      g_runStatus.processedIndex = ++started;
-      g_runStatus.currentMessage = page.inputPath;
-      g_runStatus.lastDurationMs = lastDuration;
-    }
-    DebugLine("Processing: " + page.inputPath);
-    DebugLine("File Format: " + DetectFileType(page.inputPath));
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::string> written;
-    if (!ConvertFileWriting(page, written)) {
-      if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
-      lastDuration = 0;
-      continue;
-    }
-    DebugLine("[OK] Saving As: " + page.outputPath);
-    ++converted;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-            .count();
-    lastDuration = elapsed >= 1000 ? elapsed : 1000;
-    g_job.randomNumber = DrawRandomNumber();
-    g_job.fileCounter += 1;
-    // Every page written takes the chosen time, not only the last one.
-    for (const std::string& path : written) ApplyFileTimestamp(path, page.inputPath);
+  std::vector<RunItem> items;
+  items.reserve(g_job.inputs.size());
+  for (const auto& [path, entry] : g_job.inputs) {
+    RunItem item;
+    item.page.inputPath = path;
+    item.page.relativeSubfolder = entry.relativeSubfolder;
+    items.push_back(std::move(item));
   }
+  DispatchPlan plan;
+  plan.count = items.size();
+  plan.threads = std::max(1, g_job.parallelJobs);
+  plan.chainOf = ChainsByOutputName(items);
+  const bool capture = plan.threads > 1;
+  RunCounts counts;
+  Dispatch(
+      plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture); },
+      [&](std::size_t i) { FinishItem(items[i], counts); },
+      [] { return g_runStatus.running.load(); });
   {
     std::lock_guard guard(g_runStatus.lock);
-    g_runStatus.convertedCount = converted;
+    g_runStatus.convertedCount = counts.converted;
   }
   return 0;
 }

@@ -13,6 +13,8 @@ namespace quarlin::platform {
 namespace {
 
 std::mutex g_outputLock;
+std::string g_statusLine;  // guarded by g_outputLock
+thread_local LineCapture* t_capture = nullptr;
 
 // Writes all bytes to a descriptor, retrying after interruptions; a closed output is ignored.
 void WriteAll(int fd, std::string_view bytes) {
@@ -43,13 +45,19 @@ void AppendHex(std::string& out, unsigned char byte) {
   out += kDigits[byte & 0x0F];
 }
 
-void WriteLineTo(int fd, std::FILE* stream, std::string_view text) {
+constexpr std::string_view kEraseLine = "\r\x1B[K";
+
+// Writes a line (made printable), with the status line taken away for it and drawn again
+// after it.
+void WriteUnderLock(int fd, std::FILE* stream, std::string_view text) {
   std::string line = PrintableLine(text);
   line += '\n';
   const std::lock_guard guard(g_outputLock);
   // Anything buffered in stdio first, so the order of lines holds.
   std::fflush(stream);
+  if (!g_statusLine.empty()) WriteAll(STDERR_FILENO, kEraseLine);
   WriteAll(fd, line);
+  if (!g_statusLine.empty()) WriteAll(STDERR_FILENO, g_statusLine);
 }
 
 }  // namespace
@@ -81,9 +89,44 @@ std::string PrintableLine(std::string_view text) {
   return out;
 }
 
-void WriteLine(std::string_view text) { WriteLineTo(STDOUT_FILENO, stdout, text); }
+LineCapture::LineCapture() : outer_(t_capture) { t_capture = this; }
+LineCapture::~LineCapture() { t_capture = outer_; }
 
-void WriteErrorLine(std::string_view text) { WriteLineTo(STDERR_FILENO, stderr, text); }
+std::vector<LineCapture::Line> LineCapture::Take() {
+  std::vector<Line> taken;
+  taken.swap(lines_);
+  return taken;
+}
+
+void WriteLines(const std::vector<LineCapture::Line>& lines) {
+  for (const LineCapture::Line& line : lines) {
+    if (line.error) {
+      WriteErrorLine(line.text);
+    } else {
+      WriteLine(line.text);
+    }
+  }
+}
+
+void WriteLine(std::string_view text) {
+  if (t_capture != nullptr) return t_capture->Keep(false, text);
+  WriteUnderLock(STDOUT_FILENO, stdout, text);
+}
+
+void WriteErrorLine(std::string_view text) {
+  if (t_capture != nullptr) return t_capture->Keep(true, text);
+  WriteUnderLock(STDERR_FILENO, stderr, text);
+}
+
+void SetStatusLine(std::string_view text) {
+  const std::lock_guard guard(g_outputLock);
+  std::fflush(stderr);
+  WriteAll(STDERR_FILENO, kEraseLine);
+  g_statusLine = PrintableLine(text);
+  WriteAll(STDERR_FILENO, g_statusLine);
+}
+
+bool IsErrorTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void SetConsoleTitle(std::string_view title) {
   if (::isatty(STDOUT_FILENO) != 1) return;

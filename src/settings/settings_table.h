@@ -145,6 +145,7 @@
   X(Advanced,   "Out Folders History",        outFoldersHistory,       Byte,       "",     "1")         \
   X(Advanced,   "Out Folders Number",         outFoldersNumber,        Byte,       "",     "5")         \
   X(Advanced,   "Keep Subfolders",            keepSubfolders,          Switch,     "",     "1")         \
+  X(Advanced,   "Parallel Jobs",              parallelJobs,            Integer,    "",     "0")         \
   X(File,       "Recent Out Folders",         recentOutFolders,        Text,       "",     "")          \
   X(File,       "Recent Files",               recentFiles,             Text,       "",     "")          \
   X(Privacy,    "Clean Recent Files",         cleanRecentFiles,        Byte,       "",     "0")

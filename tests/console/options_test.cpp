@@ -36,7 +36,7 @@ class OptionsTest : public ::testing::Test {
 
 TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
   const auto table = OptionTable();
-  EXPECT_EQ(table.size(), 105u);
+  EXPECT_EQ(table.size(), 112u);
   std::set<std::string_view> names;
   for (const OptionRow& row : table) {
     EXPECT_TRUE(row.name.starts_with("--")) << row.name;
@@ -59,10 +59,15 @@ TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
         EXPECT_NE(storage, settings::Storage::String) << row.name;
         EXPECT_NE(storage, settings::Storage::Float) << row.name;
         break;
+      case OptionKind::kRunValue:
+      case OptionKind::kRunFlag:
+        EXPECT_GE(row.selector, 0) << row.name;
+        EXPECT_EQ(FindOption(row.name, OptionSource::kProfile), nullptr) << row.name;
+        break;
     }
   }
-  // 105 rows and 106 names: the frame opacity has a second spelling for profiles.
-  EXPECT_EQ(names.size(), 106u);
+  // 112 rows and 113 names: the frame opacity has a second spelling for profiles.
+  EXPECT_EQ(names.size(), 113u);
 }
 
 struct IntegerCase {

@@ -168,6 +168,12 @@ std::string OutputPath(const PageContext& page) {
   return path;
 }
 
+bool NeedsFrameSuffix(int pageCount) {
+  return settings::g_settings.tiffFrameLoading == 0 && pageCount >= 2 &&
+         settings::FindIgnoreCase(settings::g_settings.filenameMask, "%frame%") ==
+             std::string::npos;
+}
+
 std::string WithFrameSuffix(const std::string& path, int frameNumber) {
   // In front of the file name's last extension, so scan.jpg becomes scan[2].jpg and
   // scan.jpg.bak scan.jpg[2].bak; a name without one, or whose only "." begins it (a hidden

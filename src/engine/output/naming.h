@@ -19,6 +19,9 @@ inline constexpr int kFileNameTokenCount = 19;
 std::string ExpandFileNameTokens(std::string_view text, const PageContext& page);
 std::string ExpandFileNameMask(const PageContext& page);
 std::string OutputPath(const PageContext& page);
+// Every page of the file as it is stored, numbered in the output names when all of several
+// pages are written and the mask does not number them itself.
+bool NeedsFrameSuffix(int pageCount);
 // Inserts "[frame]" in front of the last extension of a multi-page output path's file name,
 // or at its end when it has none.
 std::string WithFrameSuffix(const std::string& path, int frameNumber);

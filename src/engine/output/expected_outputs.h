@@ -1,0 +1,21 @@
+#pragma once
+// The files an input would be written to, told before it is converted: how a batch run again
+// after an interruption knows which inputs are done.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/page_context.h"
+
+namespace quarlin::engine {
+
+// One output path per selected page, for the file of `file.inputPath` as the mask and the
+// frame selection name them. None when a name depends on what only the conversion tells (the
+// page's size or depth, the random number, the file counter) or the file cannot be read.
+std::optional<std::vector<std::string>> ExpectedOutputs(const PageContext& file);
+
+// Whether the name of a page rests on a token only the conversion can fill.
+bool MaskNeedsConversion();
+
+}  // namespace quarlin::engine
