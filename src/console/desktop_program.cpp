@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/desktop_hook.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace quarlin::console {
@@ -22,9 +22,8 @@ std::string DesktopProgramPath() { return platform::ProgramFolder() + DesktopPro
 int ReplaceByDesktopProgram() {
   const std::string path = DesktopProgramPath();
   ::execv(path.c_str(), g_argv);
-  const std::string line =
-      "Error: cannot start the desktop window: " + path + ": " + std::strerror(errno) + "\n";
-  std::fputs(line.c_str(), stderr);
+  platform::WriteErrorLine("Error: cannot start the desktop window: " + path + ": " +
+                           std::strerror(errno));
   return 1;
 }
 

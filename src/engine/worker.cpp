@@ -1,10 +1,13 @@
 #include "engine/worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/bitmap.h"
@@ -19,12 +22,14 @@
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
 #include "engine/overlay/overlays.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/streamed_page.h"
 #include "engine/transform/bit_depth.h"
 #include "engine/transform/transforms.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
@@ -170,6 +175,156 @@ void PageDone(double share) {
   g_runStatus.pagesDone += 1;
 }
 
+// The run's page budget while ConversionWorker runs; none when ConvertFile is called alone.
+// Set before the run's threads start and cleared after they end.
+PageBudget* g_budget = nullptr;
+
+// What a page takes while it is converted: its decoded size twice, since a step makes its
+// result beside its input; a page written while it is decoded holds a few rows only.
+std::uint64_t PageBytes(InputHandle& input, int index, bool streamed) {
+  constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
+  if (streamed) return kStreamedBytes;
+  if (!SelectPage(input, index)) return 0;
+  PageLayout layout;
+  ReadPageLayout(input.tiff.get(), layout);
+  return 2 * DecodedPageBytes(layout);
+}
+
+// Converts page `q` of the open input, filing exactly one outcome for it.
+void ConvertPageAt(InputHandle& input, int pageCount, int q, PageContext& page, FileOutcome& file) {
+  page.frameNumber = q + 1;
+  PageOutcome outcome;
+  outcome.page = page.frameNumber;
+  const Clock::time_point start = Clock::now();
+  const bool streamed = StreamsToFile(input, q);
+  const PageMemory memory(g_budget, g_budget ? PageBytes(input, q, streamed) : 0);
+  if (streamed) {
+    StreamToFile(input, pageCount, page, std::move(outcome), file);
+    file.pages.back().ms = MillisecondsSince(start);
+    return;
+  }
+  Bitmap picture = TakePage(input, q);
+  if (!picture) {
+    // A page that cannot be read is a page lost, not an empty one.
+    PageFailed(file, std::move(outcome), CurrentPageReport().reason);
+    return;
+  }
+  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
+  if (FreeImage_GetWidth(picture.get()) == 0 || FreeImage_GetHeight(picture.get()) == 0) {
+    outcome.outcome = Outcome::kSkipped;
+    outcome.reason = "the page is empty";
+    file.pages.push_back(std::move(outcome));
+    return;
+  }
+  picture = FixOldJpegPage(std::move(picture), input);
+  if (CurrentPageReport().failed) {
+    // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
+    PageFailed(file, std::move(outcome), CurrentPageReport().reason);
+    return;
+  }
+  ConvertPage(std::move(picture), input, pageCount, page, std::move(outcome), file);
+  file.pages.back().ms = MillisecondsSince(start);
+}
+
+// A text watermark's "%bpp%" shows the depth of the page before: then the pages of a file
+// depend on each other and go one after the other.
+bool PagesDependOnEachOther() {
+  return g_settings.doWatermark == 1 &&
+         settings::FindIgnoreCase(g_settings.text, "%bpp%") != std::string::npos;
+}
+
+// One page converted beside others, with what it leaves for the file in page order.
+struct PageResult {
+  FileOutcome pages;
+  std::vector<platform::LineCapture::Line> lines;
+  std::string outputPath;  // the page context's output path after the page
+};
+
+// The pages of one file on several threads: this one and helpers with their own InputHandle,
+// taken while the run has free slots. The results come back in page order.
+class PagesSideBySide {
+ public:
+  PagesSideBySide(const PageContext& base, int pageCount, PageSpan span, double share)
+      : share_(share),
+        base_(base),
+        pageCount_(pageCount),
+        span_(span),
+        results_(static_cast<std::size_t>(span.last - span.first + 1)),
+        next_(span.first) {}
+  PagesSideBySide(const PagesSideBySide&) = delete;
+  PagesSideBySide& operator=(const PagesSideBySide&) = delete;
+  ~PagesSideBySide() { JoinHelpers(); }
+
+  // Converts the pages on `input` while borrowing free slots for helpers.
+  void Run(InputHandle& input) {
+    for (;;) {
+      AddHelpers();
+      if (!ConvertNext(input)) break;
+    }
+    JoinHelpers();
+  }
+
+  // Appends the pages' lines (to the caller's capture) and outcomes in page order; returns
+  // the output path the last page left.
+  std::string Merge(FileOutcome& file, std::string outputPath) {
+    for (PageResult& result : results_) {
+      platform::WriteLines(result.lines);
+      for (PageOutcome& outcome : result.pages.pages) file.pages.push_back(std::move(outcome));
+      if (!result.outputPath.empty()) outputPath = result.outputPath;
+    }
+    return outputPath;
+  }
+
+ private:
+  bool ConvertNext(InputHandle& input) {
+    const int q = next_++;
+    if (q > span_.last) return false;
+    PageResult& result = results_[static_cast<std::size_t>(q - span_.first)];
+    PageContext page = base_;
+    {
+      platform::LineCapture capture;
+      ConvertPageAt(input, pageCount_, q, page, result.pages);
+      result.lines = capture.Take();
+    }
+    result.outputPath = page.outputPath;
+    PageDone(share_);
+    return true;
+  }
+
+  void AddHelpers() {
+    // No more helpers than pages left beside the one this thread takes next.
+    const auto left = [this] { return span_.last - next_.load(); };
+    while (g_budget != nullptr && static_cast<int>(helpers_.size()) < left() &&
+           g_budget->TryTakeSlot()) {
+      try {
+        helpers_.emplace_back([this] {
+          InputHandle input = OpenInput(base_.inputPath);
+          while (input.pageCount == pageCount_ && ConvertNext(input)) {
+          }
+          CloseInput(input);
+          g_budget->ReturnSlot();
+        });
+      } catch (const std::system_error&) {
+        g_budget->ReturnSlot();
+        return;
+      }
+    }
+  }
+
+  void JoinHelpers() {
+    for (std::thread& helper : helpers_) helper.join();
+    helpers_.clear();
+  }
+
+  const double share_;  // of the file, for the run's progress
+  const PageContext base_;
+  const int pageCount_;
+  const PageSpan span_;
+  std::vector<PageResult> results_;
+  std::atomic<int> next_;
+  std::vector<std::thread> helpers_;
+};
+
 // Converts the file, filing an outcome for each selected page.
 void ConvertFilePages(PageContext& page, FileOutcome& file) {
   InputHandle input = OpenInput(page.inputPath);
@@ -183,37 +338,15 @@ void ConvertFilePages(PageContext& page, FileOutcome& file) {
   }
   const PageSpan span = PageRange(pageCount);
   const double share = 1.0 / static_cast<double>(span.last - span.first + 1);
+  if (g_budget != nullptr && span.last > span.first && !PagesDependOnEachOther()) {
+    PagesSideBySide pages(page, pageCount, span, share);
+    pages.Run(input);
+    CloseInput(input);
+    page.outputPath = pages.Merge(file, page.outputPath);
+    return;
+  }
   for (int q = span.first; q <= span.last; ++q, PageDone(share)) {
-    page.frameNumber = q + 1;
-    PageOutcome outcome;
-    outcome.page = page.frameNumber;
-    const Clock::time_point start = Clock::now();
-    if (StreamsToFile(input, q)) {
-      StreamToFile(input, pageCount, page, std::move(outcome), file);
-      file.pages.back().ms = MillisecondsSince(start);
-      continue;
-    }
-    Bitmap picture = TakePage(input, q);
-    if (!picture) {
-      // A page that cannot be read is a page lost, not an empty one.
-      PageFailed(file, std::move(outcome), CurrentPageReport().reason);
-      continue;
-    }
-    page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
-    if (FreeImage_GetWidth(picture.get()) == 0 || FreeImage_GetHeight(picture.get()) == 0) {
-      outcome.outcome = Outcome::kSkipped;
-      outcome.reason = "the page is empty";
-      file.pages.push_back(std::move(outcome));
-      continue;
-    }
-    picture = FixOldJpegPage(std::move(picture), input);
-    if (CurrentPageReport().failed) {
-      // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
-      PageFailed(file, std::move(outcome), CurrentPageReport().reason);
-      continue;
-    }
-    ConvertPage(std::move(picture), input, pageCount, page, std::move(outcome), file);
-    file.pages.back().ms = MillisecondsSince(start);
+    ConvertPageAt(input, pageCount, q, page, file);
   }
   CloseInput(input);
 }
@@ -302,6 +435,7 @@ void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
   }
   std::optional<platform::LineCapture> lines;
   if (capture) lines.emplace();
+  if (g_budget != nullptr) g_budget->TakeSlot();
   item.outcome.input = item.page.inputPath;
   DebugLine("Processing: " + item.page.inputPath);
   DebugLine("File Format: " + DetectFileType(item.page.inputPath));
@@ -321,6 +455,7 @@ void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
       if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
   }
+  if (g_budget != nullptr) g_budget->ReturnSlot();
   item.ms = MillisecondsSince(start);
   if (lines) item.lines = lines->Take();
 }
@@ -383,11 +518,21 @@ int ConversionWorker() {
   plan.threads = std::max(1, g_job.parallelJobs);
   plan.chainOf = ChainsByOutputName(items);
   const bool capture = plan.threads > 1;
+  // Pages of one file run side by side only when several may run at once; the memory bound
+  // keeps a margin for the rest of the process.
+  std::optional<PageBudget> budget;
+  if (plan.threads > 1) {
+    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
+    const std::uint64_t available = platform::AvailableMemoryBytes();
+    budget.emplace(plan.threads, available > 2 * kMargin ? available - kMargin : available);
+    g_budget = &*budget;
+  }
   RunCounts counts;
   Dispatch(
       plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
+  g_budget = nullptr;
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.convertedCount = counts.converted;

@@ -39,24 +39,25 @@ test::RunResult RunQuarlinFed(const std::vector<std::string>& args, const std::s
   return test::RunProgram(command, workingDir);
 }
 
-// An RGB TIFF whose pixels depend on `seed`, so every input makes a JPEG of its own.
-void WriteTiff(const std::string& path, int seed, int pages = 1) {
+// An RGB TIFF whose pixels depend on `seed`, so every input makes a JPEG of its own. A page
+// numbered `tooWide` (1-based) is wider than a JPEG may be, so it fails.
+void WriteTiff(const std::string& path, int seed, int pages = 1, int tooWide = 0) {
   fs::create_directories(fs::path(path).parent_path());
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr) << path;
-  constexpr int kWidth = 24;
-  constexpr int kHeight = 16;
   for (int p = 0; p < pages; ++p) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    const int width = p + 1 == tooWide ? 70000 : 24 + p;
+    const int height = p + 1 == tooWide ? 1 : 16;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-    std::vector<unsigned char> row(kWidth * 3);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth * 3; ++x) {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width * 3; ++x) {
         row[x] = static_cast<unsigned char>(x * 7 + y * 11 + seed * 37 + p * 50);
       }
       ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
@@ -298,6 +299,37 @@ TEST_F(BatchRunTest, OneJobAndEightJobsWriteTheSameBytesAndLinesOverTheCorpus) {
   EXPECT_EQ(parallel, runs[1].output);
   EXPECT_EQ(runs[8].errors, runs[1].errors);
   EXPECT_EQ(runs[8].exitStatus, runs[1].exitStatus);
+}
+
+TEST_F(BatchRunTest, PagesOfOneFileSideBySideKeepTheirBytesAndTheirOrder) {
+  // Twelve pages, the seventh of which fails: every written page, every line and the failure
+  // come out as they do one page at a time. The watermark names each page by its own values.
+  WriteTiff(dir_ / "pages.tif", 3, 12, 7);
+  std::map<int, test::RunResult> runs;
+  for (const int jobs : {1, 8}) {
+    const std::string out = dir_ / ("jobs" + std::to_string(jobs));
+    fs::create_directories(out);
+    runs[jobs] =
+        RunQuarlin({"-d", "-i", dir_ / "pages.tif", "-o", out, "--jobs=" + std::to_string(jobs),
+                    "--wm-text=%frame% %width%", "--report=" + out + ".jsonl"});
+  }
+  EXPECT_EQ(runs[1].exitStatus, 2);
+  const std::set<std::string> names = FilesBelow(dir_ / "jobs1");
+  EXPECT_EQ(names.size(), 11u);
+  EXPECT_EQ(FilesBelow(dir_ / "jobs8"), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadFile(dir_ / ("jobs1/" + name)), ReadFile(dir_ / ("jobs8/" + name))) << name;
+  }
+  std::string parallel = runs[8].output;
+  for (auto at = parallel.find("jobs8"); at != std::string::npos; at = parallel.find("jobs8")) {
+    parallel.replace(at, 5, "jobs1");
+  }
+  EXPECT_EQ(parallel, runs[1].output);
+  EXPECT_EQ(runs[8].errors, runs[1].errors);
+  EXPECT_NE(runs[1].errors.find("[ERROR] Page 7: "), std::string::npos) << runs[1].errors;
+  std::vector<int> pages;
+  for (const auto& line : ReportLines(dir_ / "jobs8.jsonl")) pages.push_back(line["page"]);
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST_F(BatchRunTest, BadJobCountsAreRefused) {
