@@ -70,6 +70,13 @@ bool UnnamedUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// An unnamed file is given its name through /proc/self/fd; without /proc only a privileged
+// process could name it, and a finished page that cannot be named would be lost.
+bool CanNameUnnamedFiles() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
 // Gives the unnamed file `fd` the name `name` in `folderFd`.
 int LinkUnnamed(int fd, int folderFd, const std::string& name) {
   char procPath[64];
@@ -97,7 +104,7 @@ AtomicFile::AtomicFile(const std::string& target, const Options& options)
     Fail(AtomicStep::kCreate, errno);
     return;
   }
-  if (options_.allowUnnamed) {
+  if (options_.allowUnnamed && CanNameUnnamedFiles()) {
     fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, options_.mode);
     if (fd_ >= 0) {
       unnamed_ = true;

@@ -7,7 +7,7 @@ namespace quarlin::platform {
 
 // Room for the temporary names of this many files being written at once; a file beyond them
 // is still written, only not removed on a signal.
-inline constexpr int kCleanupSlots = 64;
+inline constexpr int kCleanupSlots = 256;
 // The longest name a slot holds, with its terminating zero.
 inline constexpr int kCleanupNameCapacity = 32;
 
