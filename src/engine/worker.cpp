@@ -179,15 +179,15 @@ void PageDone(double share) {
 // Set before the run's threads start and cleared after they end.
 PageBudget* g_budget = nullptr;
 
-// What a page takes while it is converted: its decoded size twice, since a step makes its
-// result beside its input; a page written while it is decoded holds a few rows only.
+// What a page takes while it is converted (its working set); a page written while it is
+// decoded holds a few rows only.
 std::uint64_t PageBytes(InputHandle& input, int index, bool streamed) {
   constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
   if (streamed) return kStreamedBytes;
   if (!SelectPage(input, index)) return 0;
   PageLayout layout;
   ReadPageLayout(input.tiff.get(), layout);
-  return 2 * DecodedPageBytes(layout);
+  return PageMemoryNeeded(input.tiff.get(), layout);
 }
 
 // Converts page `q` of the open input, filing exactly one outcome for it.
@@ -505,6 +505,8 @@ bool ConvertFile(PageContext& page) {
 
 int ConversionWorker() {
   InstallLibraryMessageHandlers();
+  g_loadLimits.maxDecodedPageBytes =
+      static_cast<std::uint64_t>(std::max(1, settings::g_settings.maxPageMemory)) << 20;
   std::vector<RunItem> items;
   items.reserve(g_job.inputs.size());
   for (const auto& [path, entry] : g_job.inputs) {

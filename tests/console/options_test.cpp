@@ -36,7 +36,7 @@ class OptionsTest : public ::testing::Test {
 
 TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
   const auto table = OptionTable();
-  EXPECT_EQ(table.size(), 112u);
+  EXPECT_EQ(table.size(), 113u);
   std::set<std::string_view> names;
   for (const OptionRow& row : table) {
     EXPECT_TRUE(row.name.starts_with("--")) << row.name;
@@ -66,8 +66,8 @@ TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
         break;
     }
   }
-  // 112 rows and 113 names: the frame opacity has a second spelling for profiles.
-  EXPECT_EQ(names.size(), 113u);
+  // 113 rows and 114 names: the frame opacity has a second spelling for profiles.
+  EXPECT_EQ(names.size(), 114u);
 }
 
 struct IntegerCase {

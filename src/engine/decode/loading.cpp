@@ -11,6 +11,7 @@
 #include "engine/decode/grey_stretch.h"
 #include "engine/decode/libtiff_decode.h"
 #include "engine/decode/logluv_decode.h"
+#include "engine/decode/page_memory.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/plain_decode.h"
@@ -39,13 +40,31 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   return true;
 }
 
+}  // namespace
+
+std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout) {
+  PageSteps steps;
+  steps.rotates =
+      settings::g_settings.doImageRotation != 0 && settings::g_settings.imageRotation % 360 != 0;
+  steps.progressive = g_job.output.formatCode == FIF_JPEG &&
+                      (g_job.output.saveFlags & JPEG_PROGRESSIVE) == JPEG_PROGRESSIVE;
+  return PageWorkingSet(tiff, layout, ChooseDecoder(layout), steps);
+}
+
+namespace {
+
 // The page libtiff stands on, decoded with its resolution and XMP packet.
 Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
   ReadPageLayout(tiff, layout);
   const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
-  if (const std::string refusal = RefusalReason(layout, g_loadLimits.maxDecodedPageBytes, maxSide);
-      !refusal.empty()) {
+  if (const std::string refusal = RefusalReason(layout, maxSide); !refusal.empty()) {
     FailPage(refusal);
+    return {};
+  }
+  const PageDecoder decoder = ChooseDecoder(layout);
+  if (const std::uint64_t needed = PageMemoryNeeded(tiff, layout);
+      needed > g_loadLimits.maxDecodedPageBytes) {
+    FailPage(MemoryRefusal(layout, needed, g_loadLimits.maxDecodedPageBytes));
     return {};
   }
   // Decoding such a page would fill it with whatever follows the block in the file.
@@ -54,7 +73,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
     return {};
   }
   Bitmap picture;
-  switch (ChooseDecoder(layout)) {
+  switch (decoder) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
     case PageDecoder::kSamples:
       picture = DecodeSamples(tiff, layout, g_loadLimits.maxDecodedPageBytes);

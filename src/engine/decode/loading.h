@@ -13,8 +13,10 @@ namespace quarlin::engine {
 
 // The loader's own limits, checked before a page is decoded.
 struct LoadLimits {
-  std::uint64_t maxDecodedPageBytes = std::uint64_t{1} << 30;  // per decoded page
-  std::uint32_t maxJpegSide = 65500;                           // JPEG's largest side
+  // Memory one page may take from decoding to the save (the run sets it from the page memory
+  // setting).
+  std::uint64_t maxDecodedPageBytes = std::uint64_t{1} << 30;
+  std::uint32_t maxJpegSide = 65500;  // JPEG's largest side
 };
 extern LoadLimits g_loadLimits;
 void ResetLoadLimits();
@@ -39,6 +41,10 @@ InputHandle OpenInput(const std::string& path);
 // directory read on, any other page is found by its remembered offset. False when the
 // directory cannot be read.
 bool SelectPage(InputHandle& input, int index);
+
+// The memory the page libtiff stands on (read into `layout`) takes while this run converts
+// it: see PageWorkingSet.
+std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout);
 
 struct PageSpan {
   int first = 0;  // 0-based

@@ -98,12 +98,6 @@ void ReadPageLayout(TIFF* tiff, PageLayout& layout) {
   }
 }
 
-std::uint64_t DecodedPageBytes(const PageLayout& layout) {
-  const std::uint64_t bitsPerPixel =
-      std::max<std::uint64_t>(std::uint64_t{layout.bitsPerSample} * layout.samplesPerPixel, 32);
-  return std::uint64_t{layout.width} * layout.height * (bitsPerPixel / 8);
-}
-
 std::string ShortStoredBlock(TIFF* tiff, const PageLayout& layout) {
   if (layout.compression != COMPRESSION_NONE) return {};
   const std::uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
@@ -131,8 +125,7 @@ std::string ShortStoredBlock(TIFF* tiff, const PageLayout& layout) {
   return {};
 }
 
-std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedBytes,
-                          std::uint32_t maxSide) {
+std::string RefusalReason(const PageLayout& layout, std::uint32_t maxSide) {
   if (layout.width == 0 || layout.height == 0) return "the page has no pixels";
   if (layout.bitsPerSample == 0 || layout.bitsPerSample > 64 || layout.samplesPerPixel == 0) {
     return "the page declares an impossible sample layout";
@@ -140,9 +133,6 @@ std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedByte
   if (maxSide != 0 && (layout.width > maxSide || layout.height > maxSide)) {
     return "the page is larger than the output format allows (" + std::to_string(maxSide) +
            " pixels a side)";
-  }
-  if (DecodedPageBytes(layout) > maxDecodedBytes) {
-    return "the page would need more memory than the limit allows";
   }
   return {};
 }
