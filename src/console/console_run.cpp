@@ -13,11 +13,11 @@
 #include <system_error>
 #include <thread>
 
-#include "console/batch_inputs.h"
 #include "console/batch_report.h"
 #include "console/command_line.h"
 #include "console/progress_line.h"
 #include "console/settings_echo.h"
+#include "engine/batch_inputs.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "engine/worker.h"
@@ -32,6 +32,11 @@
 namespace quarlin::console {
 
 namespace {
+
+using engine::BatchInput;
+using engine::BatchSources;
+using engine::GatheredInputs;
+using engine::Shard;
 
 constexpr int kExitConverted = 0;
 constexpr int kExitError = 1;
@@ -248,7 +253,7 @@ int ValidateAndRun(bool quiet) {
   const std::int32_t jobs = settings::g_settings.parallelJobs;
   if (jobs < 0 || jobs > kMostJobs) return Fail("Error: Invalid jobs value");
   std::optional<Shard> shard = Shard{};
-  if (!batch.shard.empty()) shard = ParseShard(batch.shard);
+  if (!batch.shard.empty()) shard = engine::ParseShard(batch.shard);
   if (!shard) return Fail("Error: Invalid shard value");
   std::unique_ptr<BatchReport> report;
   if (!batch.reportPath.empty()) {
@@ -276,12 +281,12 @@ int ValidateAndRun(bool quiet) {
       added = engine::AddInputFile(input) ? 1 : 0;
     }
   } else {
-    GatheredInputs gathered = GatherInputs(SourcesOf(commandLine));
+    GatheredInputs gathered = engine::GatherInputs(SourcesOf(commandLine));
     if (!gathered.error.empty()) return Fail(gathered.error);
     if (!batch.inputFolders.empty()) {
       engine::g_job.inputBaseFolder = CompleteOutputFolder(batch.inputFolders.front());
     }
-    for (BatchInput& found : TakeShard(std::move(gathered.inputs), *shard)) {
+    for (BatchInput& found : engine::TakeShard(std::move(gathered.inputs), *shard)) {
       if (!found.refusal.empty()) {
         refused.push_back(std::move(found));
       } else if (engine::AddBatchInput(found.path, found.relativeSubfolder)) {

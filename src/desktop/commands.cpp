@@ -44,9 +44,10 @@ void AboutCommand() { OpenAboutWindow(TheMainWindow()); }
 void CustomConverterCommand() { OpenCustomConverterWindow(TheMainWindow()); }
 
 // clang-format off
-constexpr std::array<Command, 13> kCommands = {{
+constexpr std::array<Command, 14> kCommands = {{
   {New,                 "New",                   IconSlot::New,             "Ctrl+N", [] { desktop::New(); }},
   {SelectInputFile,     "Select Input File",     IconSlot::Add,             "",       [] { desktop::SelectInputFile(); }},
+  {SelectInputFolder,   "Select Input Folder",   IconSlot::InFolder,        "",       [] { desktop::SelectInputFolder(); }},
   {SelectOutputFolder,  "Select Output Folder",  IconSlot::OutFolder,       "",       desktop::SelectOutputFolder},
   {Exit,                "Exit",                  IconSlot::Exit,            "Alt+X",  ExitCommand},
   {Convert,             "Convert",               IconSlot::Convert,         "F5",     StartConversion},
@@ -62,8 +63,8 @@ constexpr std::array<Command, 13> kCommands = {{
 
 constexpr std::optional<CommandId> kSeparator = std::nullopt;
 
-constexpr std::array<std::optional<CommandId>, 6> kFileMenu = {
-  New, kSeparator, SelectInputFile, SelectOutputFolder, kSeparator, Exit};
+constexpr std::array<std::optional<CommandId>, 7> kFileMenu = {
+  New, kSeparator, SelectInputFile, SelectInputFolder, SelectOutputFolder, kSeparator, Exit};
 constexpr std::array<std::optional<CommandId>, 5> kConverterMenu = {
   Convert, kSeparator, CustomConverter, kSeparator, Preferences};
 constexpr std::array<std::optional<CommandId>, 7> kHelpMenu = {
@@ -75,8 +76,8 @@ const std::array<MenuLayout, 3> kMenuBar = {{
   {"Help",      kHelpMenu},
 }};
 
-constexpr std::array<std::optional<CommandId>, 12> kMainToolbar = {
-  New, SelectInputFile, SelectOutputFolder, kSeparator,
+constexpr std::array<std::optional<CommandId>, 13> kMainToolbar = {
+  New, SelectInputFile, SelectInputFolder, SelectOutputFolder, kSeparator,
   Preferences, kSeparator,
   Convert, kSeparator,
   Manual, SendFeedback, VisitHomepage, CheckForNewVersion};

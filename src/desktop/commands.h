@@ -16,6 +16,7 @@ enum class CommandId : int {
   New                 = 0,
   Exit                = 3,
   SelectInputFile     = 5,
+  SelectInputFolder   = 6,
   SelectOutputFolder  = 7,
   OutputFormatOptions = 8,
   Convert             = 14,

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "desktop/main_window.h"
+#include "engine/batch_inputs.h"
 #include "engine/job.h"
 #include "platform/files.h"
 #include "resources/language.h"
@@ -113,7 +114,44 @@ void FillOutputFolderBox() {
   if (box->count() > 0) box->setCurrentIndex(selected);
 }
 
+int AddFolderInputs(const std::string& folder) {
+  engine::BatchSources sources;
+  sources.folders = {folder};
+  sources.recursive = true;
+  int added = 0;
+  for (const engine::BatchInput& input : engine::GatherInputs(sources).inputs) {
+    if (engine::AddBatchInput(input.path, input.relativeSubfolder)) ++added;
+  }
+  return added;
+}
+
+namespace {
+
+// A folder converts like the console's --input-folder with --recursive: the folder is the
+// input base folder, so Keep Subfolders mirrors its subfolders below the output folder.
+bool AcceptInputFolder(std::string folder) {
+  if (folder.back() != '/') folder += '/';
+  engine::Job& job = engine::g_job;
+  job.inputs.clear();
+  job.inputBaseFolder = folder;
+  const int added = AddFolderInputs(folder);
+  MainWindow* window = TheMainWindow();
+  if (window == nullptr) return true;
+  window->InputField()->setText(QString::fromStdString(folder));
+  window->SetStatusText(resources::ExpandPlaceholders(
+      resources::LanguageText("Msg", "Import complete"), std::to_string(added)));
+  if (window->OutputFolderBox()->currentText().isEmpty()) {
+    RememberOutputFolder(folder);
+    job.outputFolder = folder;
+    FillOutputFolderBox();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool AcceptInputFile(const std::string& path) {
+  if (platform::IsExistingFolder(path)) return AcceptInputFolder(path);
   if (!engine::AddInputFile(path)) return false;
   MainWindow* window = TheMainWindow();
   if (window == nullptr) return true;
@@ -166,6 +204,17 @@ bool SelectInputFile() {
   const bool accepted = !chosen.empty() && AcceptInputFile(chosen);
   // The next run sets it again from the input field.
   engine::g_job.rememberedInputPath.clear();
+  if (window != nullptr) window->PostLayoutStep();
+  return accepted;
+}
+
+bool SelectInputFolder() {
+  MainWindow* window = TheMainWindow();
+  const std::string chosen = g_folderPicker(
+      window, resources::LanguageText("Dialog", "Select Input Folder"),
+      window != nullptr ? window->InputField()->text().toStdString() : std::string());
+  const bool accepted =
+      !chosen.empty() && platform::IsExistingFolder(chosen) && AcceptInputFile(chosen);
   if (window != nullptr) window->PostLayoutStep();
   return accepted;
 }

@@ -11,8 +11,12 @@ namespace quarlin::desktop {
 
 // AddInputFile, then the window steps: the path goes into the input field and, when the
 // output-folder box shows no text, the file's folder becomes the output folder and the
-// newest recent folder. False, with nothing changed, for a rejected path.
+// newest recent folder. False, with nothing changed, for a rejected path. A folder is taken
+// with every input file in it and below it; the status bar says how many were added.
 bool AcceptInputFile(const std::string& path);
+// Adds the input files in `folder` and below it to the job, each with its folder below
+// `folder`; returns how many.
+int AddFolderInputs(const std::string& folder);
 // Puts `folder` at the head of `File` / `Recent Out Folders` (no two equal in upper case, at
 // most `Out Folders Number`); false only for an empty folder.
 bool RememberOutputFolder(const std::string& folder);
@@ -34,6 +38,8 @@ std::string InputFileFilterText();
 
 // The open-file dialog: true when a file was chosen and accepted.
 bool SelectInputFile();
+// The folder dialog for the input: true when a folder was chosen and accepted.
+bool SelectInputFolder();
 // The folder dialog: an existing folder chosen becomes the output folder.
 void SelectOutputFolder();
 

@@ -18,10 +18,12 @@
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
 #include "desktop/show_warning.h"
+#include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "engine/worker.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
@@ -32,6 +34,8 @@ namespace quarlin::desktop {
 namespace {
 
 constexpr int kPollMilliseconds = 15;
+// Steps of the progress bar for each file, so it moves with every page.
+constexpr int kStepsPerFile = 1000;
 constexpr int kTextWidth = 280;
 
 ProgressWindow* g_currentProgressWindow = nullptr;
@@ -141,9 +145,15 @@ bool PrepareDesktopRun() {
   const std::string input(settings::Trim(window->InputField()->text().toStdString()));
   job.rememberedInputPath = input;
   job.inputs.clear();
-  if (engine::AddInputFile(input)) {
+  if (!input.empty() && platform::IsExistingFolder(input)) {
+    // The folder is read again: files may have come or gone since it was chosen.
+    job.inputBaseFolder = input.back() == '/' ? input : input + "/";
+    AddFolderInputs(job.inputBaseFolder);
+  } else if (engine::AddInputFile(input)) {
     for (auto& [path, entry] : job.inputs) entry.relativeSubfolder.clear();
   }
+  const std::int32_t jobs = settings::g_settings.parallelJobs;
+  job.parallelJobs = jobs > 0 ? jobs : platform::AvailableCores();
   job.outputFolder =
       std::string(settings::Trim(window->OutputFolderBox()->currentText().toStdString()));
   job.output.formatName = ChosenFormat(*window);
@@ -192,7 +202,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
                                                      Text("Dialog", "Time Unknown"))));
   bar_ = new QProgressBar(this);
   bar_->setGeometry(10, 60, kTextWidth, 20);
-  bar_->setRange(0, fileCount_ + 1);
+  bar_->setRange(0, std::max(1, fileCount_) * kStepsPerFile);
   bar_->setValue(0);
   bar_->setTextVisible(false);
   ok_ = new QPushButton(QText(Text("Dialog", "OK")), this);
@@ -229,7 +239,8 @@ void ProgressWindow::StartWorker() {
   engine::PrepareRunStatus();
   try {
     worker_ = std::thread([this] {
-      engine::ConversionWorker();
+      // Each file in a child process: a decoder crash fails the file, not the window.
+      engine::ConversionWorkerWith(engine::ConvertFileInChild);
       workerDone_ = true;
     });
     workerStarted_ = true;
@@ -250,6 +261,7 @@ void ProgressWindow::Run() {
   if (main != nullptr) main->setEnabled(false);
   setEnabled(true);
   activateWindow();
+  runClock_.start();
   StartWorker();
   lastShownIndex_ = 0;
   stopped_ = false;
@@ -272,6 +284,7 @@ void ProgressWindow::Poll() {
   std::string message;
   std::int64_t duration = 0;
   std::int32_t converted = 0;
+  double done = 0.0;
   const bool ended = workerDone_;
   {
     std::lock_guard guard(engine::g_runStatus.lock);
@@ -279,13 +292,15 @@ void ProgressWindow::Poll() {
     message = engine::g_runStatus.currentMessage;
     duration = engine::g_runStatus.lastDurationMs;
     converted = engine::g_runStatus.convertedCount;
+    done = engine::g_runStatus.filesProgress;
   }
   const std::string count = std::to_string(fileCount_);
   const std::string progress =
       resources::ExpandPlaceholders(Text("Msg", "Progress"), std::to_string(index), count);
 
   if (!ended) {
-    // Redraw only when the worker has moved on to another file.
+    // The bar moves with every page; the texts change when the worker starts another file.
+    bar_->setValue(static_cast<int>(done * kStepsPerFile));
     if (index <= lastShownIndex_) return;
     lastShownIndex_ = index;
     setWindowTitle(QText(progressTitle + " " + progress));
@@ -294,10 +309,14 @@ void ProgressWindow::Poll() {
     }
     status_->setText(QText(message));
     if (fileCount_ >= 5 && duration != 0) {
-      time_->setText(QText(resources::ExpandPlaceholders(
-          Text("Dialog", "Time Remaining"), FormatDuration(duration * (fileCount_ - index + 1)))));
+      // Files run side by side: the time left follows from the work done so far.
+      const std::int64_t elapsed = runClock_.elapsed();
+      const std::int64_t left =
+          done > 0.0 ? static_cast<std::int64_t>(elapsed * (fileCount_ - done) / done)
+                     : duration * (fileCount_ - index + 1);
+      time_->setText(QText(
+          resources::ExpandPlaceholders(Text("Dialog", "Time Remaining"), FormatDuration(left))));
     }
-    bar_->setValue(index);
     return;
   }
 
@@ -316,10 +335,26 @@ void ProgressWindow::Poll() {
                                                          std::to_string(converted), count)));
     time_->setText(
         QText(resources::ExpandPlaceholders(Text("Dialog", "Time Remaining"), "00:00:00")));
-    bar_->setValue(fileCount_ + 1);
+    bar_->setValue(bar_->maximum());
   }
   ok_->setEnabled(true);
   ok_->setFocus();
+  ReportStoppedFiles();
+}
+
+void ProgressWindow::ReportStoppedFiles() {
+  std::vector<engine::RunStatus::StoppedFile> stopped;
+  {
+    std::lock_guard guard(engine::g_runStatus.lock);
+    stopped = engine::g_runStatus.stoppedFiles;
+  }
+  std::string text;
+  for (const auto& file : stopped) {
+    if (!text.empty()) text += "\n";
+    text += resources::ExpandPlaceholders(Text("Msg", "Converter stopped"), file.inputPath,
+                                          std::to_string(file.signal));
+  }
+  if (!text.empty()) ShowWarning(text);
 }
 
 bool ProgressWindow::CloseRequested() {

@@ -3,6 +3,7 @@
 // that follows the worker thread through the run status.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -56,6 +57,8 @@ class ProgressWindow : public QDialog {
 
  private:
   void Poll();
+  // One warning naming each file whose conversion process ended by a signal.
+  void ReportStoppedFiles();
   void StartWorker();
   // The close request: asks to stop a running worker; true when the window may close.
   bool CloseRequested();
@@ -74,6 +77,7 @@ class ProgressWindow : public QDialog {
   int characterWidth_ = 7;
   int maxCharacters_ = 40;
   int lastShownIndex_ = 0;
+  QElapsedTimer runClock_;  // since the worker started, for the time left
 };
 
 }  // namespace quarlin::desktop

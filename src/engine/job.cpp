@@ -34,6 +34,7 @@ void PrepareRunStatus() {
   g_runStatus.currentMessage.clear();
   g_runStatus.lastDurationMs = 0;
   g_runStatus.convertedCount = 0;
+  g_runStatus.stoppedFiles.clear();
   g_runStatus.doneCount = 0;
   g_runStatus.skippedCount = 0;
   g_runStatus.failedCount = 0;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/file_outcome.h"
 
@@ -54,6 +55,12 @@ struct RunStatus {
   std::string currentMessage;
   std::int64_t lastDurationMs = 0;
   std::int32_t convertedCount = 0;
+  // Files whose conversion process ended by a signal, with the signal's number.
+  struct StoppedFile {
+    std::string inputPath;
+    int signal = 0;
+  };
+  std::vector<StoppedFile> stoppedFiles;
   // Progress of a batch: files done (any outcome), of them skipped and failed, pages written,
   // and files done plus the part of each file in flight that is done (for a progress bar).
   std::int32_t doneCount = 0;
@@ -66,7 +73,7 @@ struct RunStatus {
 
 extern RunStatus g_runStatus;
 
-// Sets processed index 0, message empty, duration 0, count 0 and running 1.
+// Sets processed index 0, message empty, duration 0, count 0, no stopped files and running 1.
 void PrepareRunStatus();
 // Clears the running flag under the lock: the worker finishes its file and ends.
 void RequestStop();

@@ -267,7 +267,13 @@ class PagesSideBySide {
   // Appends the pages' lines (to the caller's capture) and outcomes in page order; returns
   // the output path the last page left.
   std::string Merge(FileOutcome& file, std::string outputPath) {
+    int q = span_.first;
     for (PageResult& result : results_) {
+      if (result.pages.pages.empty()) {
+        result.pages.pages.push_back(
+            PageOutcome{q + 1, {}, Outcome::kFailed, "the run was stopped before this page"});
+      }
+      ++q;
       platform::WriteLines(result.lines);
       for (PageOutcome& outcome : result.pages.pages) file.pages.push_back(std::move(outcome));
       if (!result.outputPath.empty()) outputPath = result.outputPath;
@@ -277,6 +283,8 @@ class PagesSideBySide {
 
  private:
   bool ConvertNext(InputHandle& input) {
+    // A stop lets the pages in flight finish and takes no more.
+    if (!g_runStatus.running) return false;
     const int q = next_++;
     if (q > span_.last) return false;
     PageResult& result = results_[static_cast<std::size_t>(q - span_.first)];
@@ -426,7 +434,7 @@ struct RunCounts {
   std::int32_t converted = 0;
 };
 
-void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
+void ConvertItem(RunItem& item, RunCounts& counts, bool capture, FileConversion convert) {
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.processedIndex = ++counts.started;
@@ -441,16 +449,9 @@ void ConvertItem(RunItem& item, RunCounts& counts, bool capture) {
   DebugLine("File Format: " + DetectFileType(item.page.inputPath));
   const Clock::time_point start = Clock::now();
   if (!SkipWhenDone(item.page, item.outcome)) {
-    ConvertFilePages(item.page, item.outcome);
-    SettleFile(item.outcome);
+    convert(item.page, item.outcome);
     if (item.outcome.outcome == Outcome::kConverted) {
       DebugLine("[OK] Saving As: " + item.page.outputPath);
-      // Every page written takes the chosen time, not only the last one.
-      for (const PageOutcome& page : item.outcome.pages) {
-        if (page.outcome == Outcome::kConverted) {
-          ApplyFileTimestamp(page.output, item.page.inputPath);
-        }
-      }
     } else {
       if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
@@ -503,7 +504,47 @@ bool ConvertFile(PageContext& page) {
   return file.outcome == Outcome::kConverted;
 }
 
-int ConversionWorker() {
+void ConvertFileInProcess(PageContext& page, FileOutcome& file) {
+  ConvertFilePages(page, file);
+  SettleFile(file);
+  if (file.outcome != Outcome::kConverted) return;
+  // Every page written takes the chosen time, not only the last one.
+  for (const PageOutcome& written : file.pages) {
+    if (written.outcome == Outcome::kConverted) ApplyFileTimestamp(written.output, page.inputPath);
+  }
+}
+
+namespace {
+
+// The run's page budget for as long as the object lives: pages of one file side by side only
+// when several may run at once; the memory bound keeps a margin for the rest of the process.
+class RunBudget {
+ public:
+  explicit RunBudget(int jobs) {
+    if (jobs <= 1) return;
+    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
+    const std::uint64_t available = platform::AvailableMemoryBytes();
+    budget_.emplace(jobs, available > 2 * kMargin ? available - kMargin : available);
+    g_budget = &*budget_;
+  }
+  ~RunBudget() { g_budget = nullptr; }
+  RunBudget(const RunBudget&) = delete;
+  RunBudget& operator=(const RunBudget&) = delete;
+
+ private:
+  std::optional<PageBudget> budget_;
+};
+
+}  // namespace
+
+void ConvertFileSideBySide(PageContext& page, FileOutcome& file, int jobs) {
+  const RunBudget budget(jobs);
+  ConvertFileInProcess(page, file);
+}
+
+int ConversionWorker() { return ConversionWorkerWith(ConvertFileInProcess); }
+
+int ConversionWorkerWith(FileConversion convert) {
   InstallLibraryMessageHandlers();
   g_loadLimits.maxDecodedPageBytes =
       static_cast<std::uint64_t>(std::max(1, settings::g_settings.maxPageMemory)) << 20;
@@ -520,21 +561,12 @@ int ConversionWorker() {
   plan.threads = std::max(1, g_job.parallelJobs);
   plan.chainOf = ChainsByOutputName(items);
   const bool capture = plan.threads > 1;
-  // Pages of one file run side by side only when several may run at once; the memory bound
-  // keeps a margin for the rest of the process.
-  std::optional<PageBudget> budget;
-  if (plan.threads > 1) {
-    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
-    const std::uint64_t available = platform::AvailableMemoryBytes();
-    budget.emplace(plan.threads, available > 2 * kMargin ? available - kMargin : available);
-    g_budget = &*budget;
-  }
+  const RunBudget budget(plan.threads);
   RunCounts counts;
   Dispatch(
-      plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture); },
+      plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture, convert); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
-  g_budget = nullptr;
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.convertedCount = counts.converted;

@@ -4,11 +4,24 @@
 
 namespace quarlin::engine {
 
+struct PageContext;
+struct FileOutcome;
+
 // Thread procedure: start it after PrepareRunStatus(); returns 0.
 int ConversionWorker();
 // Converts the file of `page.inputPath`; true when every selected page that reached the
 // save was written.
-struct PageContext;
 bool ConvertFile(PageContext& page);
+
+// Converts one file of a run, filing its settled outcome and each page's.
+using FileConversion = void (*)(PageContext& page, FileOutcome& file);
+// The conversion in this process: the pages, the settled outcome, then the time the settings
+// choose on every page written.
+void ConvertFileInProcess(PageContext& page, FileOutcome& file);
+// ConvertFileInProcess with up to `jobs` of the file's pages at once, for a process that
+// converts this one file.
+void ConvertFileSideBySide(PageContext& page, FileOutcome& file, int jobs);
+// ConversionWorker with each file going through `convert` instead of ConvertFileInProcess.
+int ConversionWorkerWith(FileConversion convert);
 
 }  // namespace quarlin::engine

@@ -125,8 +125,10 @@ class InterruptedRunTest : public ::testing::Test {
     }
   }
 
+  // One page after another, so there is a moment when the first page is finished and the
+  // second is being written.
   std::vector<std::string> Args() const {
-    return {"-i", dir_ / "scan.tif", "-o", out_.string(), "-q"};
+    return {"-i", dir_ / "scan.tif", "-o", out_.string(), "-q", "--jobs=1"};
   }
 
   test::TempDir dir_;
@@ -148,6 +150,34 @@ bool SupportsUnnamedFiles(const fs::path& folder) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+TEST_F(InterruptedRunTest, PagesSavedSideBySideAreAllRemovedWhenInterrupted) {
+  // The three pages written at once: those unfinished are taken away, finished ones stay.
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    test::QuarlinProcess run({"-i", dir_ / "scan.tif", "-o", out_.string(), "-q", "--jobs=4"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!caught && !HasEnded(run.pid()) && std::chrono::steady_clock::now() < deadline) {
+      caught = WritesInto(run.pid(), out_);
+      if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!caught) {
+      run.Wait();
+      continue;
+    }
+    EXPECT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.Wait().exitStatus, 128 + SIGTERM);
+    for (const std::string& name : Names(out_)) {
+      EXPECT_NE(name[0], '.') << "hidden file left: " << name;
+      const std::string bytes = test::ReadFile((out_ / name).string());
+      ASSERT_GE(bytes.size(), 4U) << name;
+      EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << name << " is cut short";
+    }
+  }
+  EXPECT_TRUE(caught) << "no save was ever caught";
 }
 
 TEST_F(InterruptedRunTest, AKilledRunLeavesNoHiddenFile) {

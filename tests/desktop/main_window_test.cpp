@@ -57,8 +57,8 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrder) {
   EXPECT_EQ(menus[1]->text().toStdString(), "Converter");
   EXPECT_EQ(menus[2]->text().toStdString(), "Help");
   EXPECT_EQ(MenuTexts(*menus[0]->menu()),
-            (std::vector<std::string>{"New", "-", "Add Input File...", "Select Output Folder...",
-                                      "-", "Exit"}));
+            (std::vector<std::string>{"New", "-", "Add Input File...", "Add Input Folder...",
+                                      "Select Output Folder...", "-", "Exit"}));
   EXPECT_EQ(MenuTexts(*menus[1]->menu()),
             (std::vector<std::string>{"Convert", "-", "Find a File Converter...", "-",
                                       "Preferences..."}));
@@ -102,8 +102,8 @@ TEST_F(MainWindowTest, MainToolbarFollowsTheIconSizeSetting) {
     }
   }
   EXPECT_EQ(tips, (std::vector<std::string>{
-                      "New", "Add Input File...", "Select Output Folder...", "-", "Preferences...",
-                      "-", "Convert", "-", "User Manual...", "Send Feedback",
+                      "New", "Add Input File...", "Add Input Folder...", "Select Output Folder...",
+                      "-", "Preferences...", "-", "Convert", "-", "User Manual...", "Send Feedback",
                       "Visit the Program's Homepage", "Check For a New Version"}));
   settings::g_settings.uiSize = 4;
   window->RebuildMainToolbar();

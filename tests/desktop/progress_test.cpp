@@ -1,5 +1,6 @@
 // A desktop run: the checks before it, the progress window, a real conversion and a stop.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,13 +14,18 @@
 #include <QTimer>
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "desktop/commands.h"
 #include "desktop/progress.h"
 #include "desktop/window_fixture.h"
+#include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "engine/overlay/overlays.h"
 #include "resources/language.h"
@@ -158,8 +164,9 @@ TEST_F(ProgressTest, EachCheckShowsItsWarning) {
   } rows[] = {
       {"empty field", [] {}, "Empty input files", "", "Conversion stopped"},
       {"blanks only", [&] { ChooseInput("   "); }, "Empty input files", "", "Conversion stopped"},
-      {"a folder", [&] { ChooseInput(dir.path().string()); }, "Empty input files", "",
-       "Conversion stopped"},
+      // A folder converts the files in it: one that holds none is no input.
+      {"a folder of no input files", [&] { ChooseInput(dir / "folder.tif"); }, "Empty input files",
+       "", "Conversion stopped"},
       {"zero bytes", [&] { ChooseInput(dir / "zero.tif"); }, "Empty input files", "",
        "Conversion stopped"},
       {"other kind", [&] { ChooseInput(dir / "mark.png"); }, "Empty input files", "",
@@ -313,8 +320,8 @@ TEST_F(ProgressTest, OneFileIsConverted) {
   EXPECT_EQ(outcome.status, "Files converted: 1 of 1");
   EXPECT_FALSE(outcome.timeVisible);
   EXPECT_EQ(outcome.bar, QRect(10, 50, 280, 20));
-  EXPECT_EQ(outcome.barValue, 2);
-  EXPECT_EQ(outcome.barMaximum, 2);
+  EXPECT_EQ(outcome.barValue, outcome.barMaximum);
+  EXPECT_EQ(outcome.barMaximum, 1000);
   EXPECT_EQ(window->StatusText(), "Conversion complete");
   EXPECT_TRUE(window->isEnabled());
   EXPECT_EQ(ProgressWindow::Current(), nullptr);
@@ -323,12 +330,49 @@ TEST_F(ProgressTest, OneFileIsConverted) {
   EXPECT_EQ(written.substr(0, 3), "\xFF\xD8\xFF");
 }
 
+int g_stopSignal = 0;
+void StopChild(pid_t child) { kill(child, g_stopSignal); }
+
+// A conversion process that dies fails its file with the signal named; the window lives on and
+// converts the next time as before.
+TEST_F(ProgressTest, AConverterEndedByASignalFailsItsFileAndTheWindowLivesOn) {
+  WriteTiff(input, 40, 30);
+  for (const int signal : {SIGKILL, SIGSEGV, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    g_captured.warnings.clear();
+    g_stopSignal = signal;
+    engine::SetChildStartHook(StopChild);
+    ChooseInput(input);
+    ChooseOutputFolder(out.path().string());
+    const Outcome stopped = Convert();
+    engine::SetChildStartHook(nullptr);
+    ASSERT_TRUE(stopped.shown);
+    EXPECT_EQ(stopped.status, "Files converted: 0 of 1");
+    EXPECT_EQ(window->StatusText(), "Conversion complete");
+    ASSERT_EQ(g_captured.warnings.size(), 1U);
+    EXPECT_EQ(g_captured.warnings[0].text, input + ": the converter stopped unexpectedly (signal " +
+                                               std::to_string(signal) + ")");
+    EXPECT_FALSE(std::filesystem::exists(out / "in.jpg"));
+    {
+      std::lock_guard guard(engine::g_runStatus.lock);
+      EXPECT_EQ(engine::g_runStatus.failedCount, 1);
+      EXPECT_DOUBLE_EQ(engine::g_runStatus.filesProgress, 1.0);  // the file counts as done
+    }
+
+    g_captured.warnings.clear();
+    ChooseInput(input);
+    ChooseOutputFolder(out.path().string());
+    EXPECT_EQ(Convert().status, "Files converted: 1 of 1");
+    EXPECT_TRUE(g_captured.warnings.empty());
+    std::filesystem::remove(out / "in.jpg");
+  }
+}
+
 TEST_F(ProgressTest, FilesThatCannotBeConvertedAreCounted) {
   WriteFile(dir / "junk.tif", "this is no picture at all");
-  std::filesystem::create_directory(dir / "folder.tif");
   WriteTiff(dir / "locked.tif", 8, 8);
   ASSERT_EQ(chmod((dir / "locked.tif").c_str(), 0), 0);
-  std::vector<std::string> paths = {dir / "missing.tif", dir / "junk.tif", dir / "folder.tif"};
+  std::vector<std::string> paths = {dir / "missing.tif", dir / "junk.tif"};
   // root reads every file, so a file without read permission converts for it.
   if (geteuid() != 0) paths.push_back(dir / "locked.tif");
   for (const std::string& path : paths) {
@@ -401,6 +445,102 @@ TEST_F(ProgressTest, ClosingAfterTheEndNeedsNoQuestion) {
   progress.Run();
   EXPECT_TRUE(g_captured.questions.empty());
   EXPECT_EQ(window->StatusText(), "Conversion complete");
+}
+
+}  // namespace
+}  // namespace quarlin::test
+
+namespace quarlin::test {
+namespace {
+
+// An RGB TIFF of `pages` pages of `width` x `height` pixels, each its own colours.
+void WritePages(const std::string& path, int pages, int width, int height) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr) << path;
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+    for (int y = 0; y < height; ++y) {
+      for (std::size_t x = 0; x < row.size(); ++x) {
+        row[x] = static_cast<unsigned char>(x * 3 + static_cast<std::size_t>(y * 7 + p * 40));
+      }
+      ASSERT_EQ(TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0), 1);
+    }
+    ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+}
+
+std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.insert(entry.path().lexically_relative(folder).string());
+  }
+  return names;
+}
+
+TEST_F(ProgressTest, AFolderConvertsItsFilesKeepingOrFlatteningSubfolders) {
+  const std::string scans = dir / "scans";
+  std::filesystem::create_directories(scans + "/a/b");
+  WriteTiff(scans + "/x.tif", 12, 8);
+  WriteTiff(scans + "/a/y.tif", 10, 6);
+  WriteTiff(scans + "/a/b/z.tif", 8, 4);
+  WriteFile(scans + "/a/notes.txt", "no picture");
+
+  // Chosen with the folder command, whose dialog starts at what the field holds.
+  g_captured.pickedFolder = scans;
+  ChooseInput(input);
+  desktop::RunCommand(static_cast<int>(desktop::CommandId::SelectInputFolder));
+  EXPECT_EQ(g_captured.folderPreset, input);
+  EXPECT_EQ(window->InputField()->text().toStdString(), scans + "/");
+  EXPECT_EQ(window->StatusText(), Msg("Import complete", "3"));
+  ChooseOutputFolder(out.path().string());
+  Outcome outcome = Convert();
+  ASSERT_TRUE(outcome.shown);
+  EXPECT_EQ(outcome.title, "Conversion complete (3/3)");
+  EXPECT_EQ(outcome.status, "Files converted: 3 of 3");
+  EXPECT_EQ(FilesBelow(out.path()), (std::set<std::string>{"x.jpg", "a/y.jpg", "a/b/z.jpg"}));
+
+  // Dropped, with Keep Subfolders off: everything into the output folder.
+  std::filesystem::remove_all(out.path() / "a");
+  settings::g_settings.keepSubfolders = 0;
+  window->InputField()->clear();
+  window->TakeDroppedPaths({QString::fromStdString(scans)});
+  EXPECT_EQ(window->InputField()->text().toStdString(), scans + "/");
+  outcome = Convert();
+  EXPECT_EQ(outcome.status, "Files converted: 3 of 3");
+  EXPECT_EQ(FilesBelow(out.path()), (std::set<std::string>{"x.jpg", "y.jpg", "z.jpg"}));
+}
+
+TEST_F(ProgressTest, TheBarMovesWithEveryPageOfAFile) {
+  // One file of eight large pages, one page at a time: the bar passes through values between
+  // empty and full while the file is converted, where it once stood still until the end.
+  WritePages(input, 8, 1600, 1600);
+  settings::g_settings.parallelJobs = 1;
+  ChooseInput(input);
+  ChooseOutputFolder(out.path().string());
+  std::set<int> seen;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (ProgressWindow* progress = ProgressWindow::Current()) {
+      if (!progress->WorkerEnded()) seen.insert(progress->Bar()->value());
+    }
+  });
+  watcher.start(5);
+  const Outcome outcome = Convert();
+  watcher.stop();
+  ASSERT_TRUE(outcome.shown);
+  EXPECT_EQ(outcome.status, "Files converted: 1 of 1");
+  const bool between = std::any_of(
+      seen.begin(), seen.end(), [&](int value) { return value > 0 && value < outcome.barMaximum; });
+  EXPECT_TRUE(between) << seen.size() << " values seen";
+  EXPECT_EQ(FilesBelow(out.path()).size(), 8u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "resources/language.h"
 #include "resources/themes.h"
@@ -27,6 +28,8 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     // Window tests never need a real display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window converts in child processes of the real program, not of this test program.
+    engine::SetConversionChildProgram(QUARLIN_BINARY);
     g_application = std::make_unique<QApplication>(g_argc, g_argv);
   }
   void TearDown() override { g_application.reset(); }

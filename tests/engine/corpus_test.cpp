@@ -299,7 +299,9 @@ class CorpusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corpus_ = QUARLIN_CORPUS_DIR;
-    if (!fs::exists(corpus_ + "/MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus_;
+    // The corpus is part of the repository: without it the test fails instead of passing
+    // without having looked at a file.
+    ASSERT_TRUE(fs::exists(corpus_ + "/MANIFEST.tsv")) << "no corpus at " << corpus_;
     test::PrepareJpegRun(out_.path().string());
     // Every page is named by its number, so each output can be found again.
     settings::g_settings.filenameMask = "%filename%-p%frame%.%ext%";
@@ -337,6 +339,29 @@ class CorpusTest : public ::testing::Test {
   std::mutex lock_;
   std::vector<std::string> failures_;
 };
+
+// A file lost from the repository would only shrink what the other tests look at.
+TEST_F(CorpusTest, EveryListedFileIsPresentWithItsSizeAndSource) {
+  std::set<std::string> sourced;
+  std::ifstream sources(corpus_ + "/SOURCES");
+  ASSERT_TRUE(sources) << "no SOURCES beside the MANIFEST in " << corpus_;
+  std::string line;
+  std::getline(sources, line);  // the header
+  while (std::getline(sources, line)) {
+    const std::vector<std::string> cells = SplitTabs(line);
+    ASSERT_EQ(cells.size(), 5u) << "SOURCES: " << line;
+    EXPECT_FALSE(cells[4].empty()) << cells[0] << " has no licence in SOURCES";
+    sourced.insert(cells[0]);
+  }
+  ASSERT_FALSE(rows_.empty());
+  for (const ManifestRow& row : rows_) {
+    const std::string path = corpus_ + "/" + row.file;
+    ASSERT_TRUE(fs::is_regular_file(path)) << row.file << " is listed but missing";
+    EXPECT_EQ(std::to_string(fs::file_size(path)), row.fields.at("size_bytes")) << row.file;
+    EXPECT_EQ(sourced.count(row.file), 1u) << row.file << " has no row in SOURCES";
+  }
+  EXPECT_EQ(sourced.size(), rows_.size()) << "SOURCES names files the MANIFEST does not list";
+}
 
 TEST_F(CorpusTest, ValidFilesMatchImageMagick) {
   std::atomic<int> comparedPages{0};

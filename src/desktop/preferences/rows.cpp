@@ -219,6 +219,7 @@ constexpr RowSpec kAdvanced[] = {
   {"Out Folders History", List,     S::outFoldersHistory, kFoldersHistory},
   {"Out Folders Number",  Pair,     S::outFoldersNumber,  {}, 1, 50},
   {"Keep Subfolders",     Check,    S::keepSubfolders,    {}, 0, 0, kNoSetting, kNoSetting, {}, true},
+  {"Parallel Jobs",       Pair,     S::parallelJobs,      {}, 0, 64},
 };
 
 constexpr PageSpec kPages[kPageCount] = {

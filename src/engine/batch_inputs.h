@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quarlin::console {
+namespace quarlin::engine {
 
 struct BatchInput {
   std::string path;               // absolute, without "." and ".." steps
@@ -43,4 +43,4 @@ std::optional<Shard> ParseShard(const std::string& text);
 // The inputs whose index modulo N is K-1.
 std::vector<BatchInput> TakeShard(std::vector<BatchInput> inputs, const Shard& shard);
 
-}  // namespace quarlin::console
+}  // namespace quarlin::engine

@@ -1,4 +1,4 @@
-#include "console/batch_inputs.h"
+#include "engine/batch_inputs.h"
 
 #include <charconv>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include "engine/job.h"
 #include "platform/files.h"
 
-namespace quarlin::console {
+namespace quarlin::engine {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string Normal(const fs::path& path) {
 std::string Refusal(const std::string& path) {
   if (platform::FileSize(path) == platform::kPathIsFolder) return "it is a folder";
   if (platform::FileSize(path) == 0) return "the file is empty";
-  if (!engine::HasInputExtension(path)) return "the file name has no TIFF extension";
+  if (!HasInputExtension(path)) return "the file name has no TIFF extension";
   return {};
 }
 
@@ -54,7 +54,7 @@ bool AddFolder(const std::string& given, bool recursive, Found& found) {
     std::error_code ignored;
     if (!entry.is_regular_file(ignored)) return;
     const std::string path = entry.path().lexically_normal().string();
-    if (!engine::HasInputExtension(path) || platform::FileSize(path) == 0) return;
+    if (!HasInputExtension(path) || platform::FileSize(path) == 0) return;
     // A file found in a folder and also named keeps its place below the folder.
     found[path] = BatchInput{path, RelativeFolder(entry.path(), base), {}};
   };
@@ -147,4 +147,4 @@ std::vector<BatchInput> TakeShard(std::vector<BatchInput> inputs, const Shard& s
   return taken;
 }
 
-}  // namespace quarlin::console
+}  // namespace quarlin::engine

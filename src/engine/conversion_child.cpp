@@ -1,0 +1,290 @@
+#include "engine/conversion_child.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "engine/child_protocol.h"
+#include "engine/decode/page_messages.h"
+#include "engine/file_outcome.h"
+#include "engine/job.h"
+#include "engine/overlay/overlays.h"
+#include "engine/page_context.h"
+#include "engine/worker.h"
+#include "platform/file_descriptor.h"
+#include "platform/signal_cleanup.h"
+#include "settings/settings.h"
+
+extern char** environ;
+
+namespace quarlin::engine {
+
+namespace {
+
+ChildStartHook g_childStartHook = nullptr;
+constexpr const char* kThisProgram = "/proc/self/exe";
+std::string g_childProgram = kThisProgram;
+
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads until the other end is done; false on a read error or past `limit` bytes.
+bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    into.append(buffer, static_cast<std::size_t>(n));
+    if (into.size() > limit) return false;
+  }
+}
+
+ChildJob JobOf(const PageContext& page) {
+  ChildJob job;
+  job.settings = settings::g_settings;
+  // A lone file's pages share the run's cores; several files already run side by side, each
+  // child converting its pages one after another.
+  job.settings.parallelJobs = g_job.inputs.size() == 1 ? g_job.parallelJobs : 1;
+  job.inputPath = page.inputPath;
+  job.relativeSubfolder = page.relativeSubfolder;
+  job.inputBaseFolder = g_job.inputBaseFolder;
+  job.outputFolder = g_job.outputFolder;
+  job.output = g_job.output;
+  job.randomNumber = g_job.randomNumber;
+  job.fileCounter = g_job.fileCounter;
+  return job;
+}
+
+std::optional<pid_t> SpawnChild(int childEnd) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  // The socket becomes the child's fd 3 (dup2 clears its close-on-exec flag); nothing else
+  // of the window's process is handed down.
+  bool ready = posix_spawn_file_actions_adddup2(&actions, childEnd, kConversionChildFd) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&actions, kConversionChildFd + 1) == 0;
+  pid_t pid = -1;
+  std::string program = g_childProgram;
+  std::string argument = kConversionChildArgument;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  if (ready) ready = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!ready) return std::nullopt;
+  return pid;
+}
+
+// The signal that ended the child: by the system, or by the signal cleanup, which ends the
+// process with 128 + the signal after removing its temporary files. 0 for an ordinary end.
+int StoppingSignal(int status, bool sentOutcome) {
+  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  if (!sentOutcome && WIFEXITED(status)) {
+    const int code = WEXITSTATUS(status);
+    for (const int cleaned : {SIGINT, SIGTERM, SIGHUP}) {
+      if (code == 128 + cleaned) return cleaned;
+    }
+  }
+  return 0;
+}
+
+void ListStopped(const std::string& inputPath, int signal) {
+  std::lock_guard guard(g_runStatus.lock);
+  g_runStatus.stoppedFiles.push_back({inputPath, signal});
+}
+
+}  // namespace
+
+bool IsConversionChildStart(int argc, char** argv) {
+  if (argc != 2 || argv == nullptr || argv[1] == nullptr ||
+      std::string_view(argv[1]) != kConversionChildArgument) {
+    return false;
+  }
+  struct stat info {};
+  return ::fstat(kConversionChildFd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+void SetConversionChildProgram(const std::string& path) {
+  g_childProgram = path.empty() ? std::string(kThisProgram) : path;
+}
+
+ChildStartHook SetChildStartHook(ChildStartHook hook) {
+  const ChildStartHook previous = g_childStartHook;
+  g_childStartHook = hook;
+  return previous;
+}
+
+void ConvertFileInChild(PageContext& page, FileOutcome& file) {
+  file.input = page.inputPath;
+  double partDone = 0;  // of this file, as the child reported it
+  const auto fail = [&](const std::string& reason) {
+    file.outcome = Outcome::kFailed;
+    file.reason = reason;
+    file.pages.assign(1, PageOutcome{std::nullopt, {}, Outcome::kFailed, reason});
+    // The pages the child did not get to count as done, as those of a file that fails do.
+    std::lock_guard guard(g_runStatus.lock);
+    g_runStatus.filesProgress += std::max(0.0, 1.0 - partDone);
+  };
+
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    fail("the converter could not be started");
+    return;
+  }
+  const platform::FileDescriptor mine(ends[0]);
+  std::optional<pid_t> child;
+  {
+    const platform::FileDescriptor theirs(ends[1]);
+    child = SpawnChild(theirs.get());
+  }
+  if (!child) {
+    fail("the converter could not be started");
+    return;
+  }
+  if (g_childStartHook != nullptr) g_childStartHook(*child);
+
+  // A child that has died already refuses the job: its end is read and reaped all the same.
+  if (SendAll(mine.get(), EncodeChildJob(JobOf(page)))) ::shutdown(mine.get(), SHUT_WR);
+
+  ChildRecordReader reader;
+  std::optional<FileOutcome> outcome;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(mine.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+    while (auto record = reader.Next()) {
+      if (record->type == ChildRecord::kMessage) {
+        std::lock_guard guard(g_runStatus.lock);
+        g_runStatus.currentMessage = record->payload;
+      } else if (record->type == ChildRecord::kProgress) {
+        if (const auto progress = DecodeChildProgress(record->payload)) {
+          partDone += progress->part;
+          std::lock_guard guard(g_runStatus.lock);
+          g_runStatus.pagesDone += progress->pages;
+          g_runStatus.filesProgress += progress->part;
+        }
+      } else if (record->type == ChildRecord::kOutcome) {
+        outcome = DecodeFileOutcome(record->payload);
+      }
+    }
+    if (reader.Broken()) break;
+  }
+
+  int status = 0;
+  while (::waitpid(*child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (const int signal = StoppingSignal(status, outcome.has_value())) {
+    ListStopped(page.inputPath, signal);
+    fail("the converter stopped unexpectedly (signal " + std::to_string(signal) + ")");
+    return;
+  }
+  if (!outcome || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fail("the converter ended without a result");
+    return;
+  }
+  file = std::move(*outcome);
+  file.input = page.inputPath;
+}
+
+namespace {
+
+// Sends what the child's run status gained since the last report.
+class ProgressReporter {
+ public:
+  void Report() {
+    ChildProgress now;
+    {
+      std::lock_guard guard(g_runStatus.lock);
+      now.pages = g_runStatus.pagesDone;
+      now.part = g_runStatus.filesProgress;
+    }
+    if (now.pages == sent_.pages && now.part == sent_.part) return;
+    const ChildProgress delta{now.pages - sent_.pages, now.part - sent_.part};
+    SendAll(kConversionChildFd,
+            EncodeChildRecord(ChildRecord::kProgress, EncodeChildProgress(delta)));
+    sent_ = now;
+  }
+
+ private:
+  ChildProgress sent_;
+};
+
+constexpr auto kReportInterval = std::chrono::milliseconds(15);
+
+}  // namespace
+
+int RunConversionChild() {
+  platform::InstallSignalCleanup();
+  std::string bytes;
+  if (!ReceiveAll(kConversionChildFd, bytes, kChildJobLimit)) return 2;
+  std::optional<ChildJob> job = DecodeChildJob(bytes);
+  if (!job) return 2;
+
+  settings::g_settings = std::move(job->settings);
+  ResetJob();
+  g_job.inputBaseFolder = job->inputBaseFolder;
+  g_job.outputFolder = job->outputFolder;
+  g_job.output = job->output;
+  g_job.randomNumber = job->randomNumber;
+  g_job.fileCounter = job->fileCounter;
+  g_job.inputs[job->inputPath] = InputEntry{1, job->relativeSubfolder};
+  InstallLibraryMessageHandlers();
+
+  PageContext page;
+  page.inputPath = job->inputPath;
+  page.relativeSubfolder = job->relativeSubfolder;
+  FileOutcome file;
+  file.input = page.inputPath;
+  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, page.inputPath));
+  // The window checked the font; a font gone since then fails the file rather than leave
+  // the text out.
+  if (settings::g_settings.doWatermark == 1 && !LoadWatermarkFont()) {
+    file.reason = "the watermark font could not be loaded";
+    file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
+  } else {
+    PrepareRunStatus();
+    ProgressReporter reporter;
+    std::atomic<bool> finished{false};
+    std::optional<std::thread> reporting;
+    try {
+      reporting.emplace([&] {
+        while (!finished) {
+          std::this_thread::sleep_for(kReportInterval);
+          reporter.Report();
+        }
+      });
+    } catch (const std::system_error&) {
+      // Without a thread the progress comes all at once at the end.
+    }
+    ConvertFileSideBySide(page, file, settings::g_settings.parallelJobs);
+    finished = true;
+    if (reporting) reporting->join();
+    reporter.Report();
+    ReleaseWatermarkFont();
+  }
+  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kOutcome, EncodeFileOutcome(file)));
+  return 0;
+}
+
+}  // namespace quarlin::engine

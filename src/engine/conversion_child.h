@@ -1,0 +1,43 @@
+#pragma once
+// Each file of a desktop run is converted in a child process: the same program started in a
+// private worker mode. A decoder that crashes on a hostile file then takes only that child
+// with it; the window fails the file and lives on. The console converts in its own process.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace quarlin::engine {
+
+struct PageContext;
+struct FileOutcome;
+
+// The first and only argument that starts the program as a conversion child.
+inline constexpr const char* kConversionChildArgument = "--conversion-child";
+// The child's end of the socket to its parent.
+inline constexpr int kConversionChildFd = 3;
+
+// A FileConversion for ConversionWorkerWith: converts the file of `page` in a child process
+// with the current settings and job, copying its messages and page progress into the run
+// status as they come, and files the outcome the child sends. A child that ends by a signal
+// fails the file ("the converter stopped unexpectedly (signal N)"), which the run status
+// also lists among its stopped files.
+void ConvertFileInChild(PageContext& page, FileOutcome& file);
+
+// True for the program started as a conversion child: the one argument, and the socket at
+// kConversionChildFd. Anything else is an ordinary start.
+bool IsConversionChildStart(int argc, char** argv);
+
+// The child's side: reads its job from kConversionChildFd, converts the file, sends the
+// records back. Returns the exit status (0, or 2 for a job it could not read).
+int RunConversionChild();
+
+// The program started as the child: "/proc/self/exe", this very program wherever it was
+// started from, unless set otherwise (test programs name the real one); "" sets it back.
+void SetConversionChildProgram(const std::string& path);
+
+// Called with each child's process id as soon as it runs, before it has its job (tests).
+using ChildStartHook = void (*)(pid_t child);
+ChildStartHook SetChildStartHook(ChildStartHook hook);
+
+}  // namespace quarlin::engine
