@@ -11,6 +11,8 @@ set_target_properties(FreeImage::FreeImage PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${FREEIMAGE_INCLUDE_DIR}")
 
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 # libjpeg-turbo, the very library FreeImage's JPEG writer uses, for pages written row by row.
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo fontconfig)

@@ -55,7 +55,7 @@ std::vector<Entry> Entries() {
     if (!TakesEffect(row)) continue;
     Entry entry;
     entry.longNames.push_back(settings::ToLowerAscii(row.name));
-    entry.takesValue = row.kind != OptionKind::kFlag;
+    entry.takesValue = !ValueNameOf(row).empty();  // flags of every kind take none
     entry.hint = HintOf(row);
     entry.valueName = ValueNameOf(row);
     if (row.kind == OptionKind::kKeyword)

@@ -66,6 +66,18 @@ constexpr OptionDoc kOptionDocs[] = {
   {"--JPG-SAVE-AS",            "", kNone, "",
    "JPEG encoding: standard or simple baseline, optimized baseline (smaller Huffman tables) or "
    "progressive."},
+  {"--ICC",                    "", kNone, "",
+   "What becomes of the colour profile of RGB and grey pages: keep writes the page's own profile, "
+   "srgb converts the page to sRGB and tags it so, strip writes no profile. CMYK pages with a "
+   "profile and CIE L*a*b* pages are always converted to sRGB (relative colorimetric with "
+   "black-point compensation) and tagged sRGB unless profiles are stripped; CMYK pages without "
+   "one take the plain formula. A damaged profile is left out and the page still converts."},
+  {"--METADATA",               "", kNone, "",
+   "What describes the picture in the JPEG: all writes the page's TIFF tags (Artist, Copyright, "
+   "ImageDescription, Make, Model, Software, DateTime, Orientation) and its EXIF and GPS "
+   "directories as EXIF, with its XMP and IPTC blocks; nogps leaves out every GPS field and the "
+   "XMP location fields; none writes no EXIF, XMP or IPTC. Resolution and the colour profile are "
+   "written in every case. A block too large for its JPEG segment is left out."},
   // Transform
   {"--ROTATION-TYPE",          "", kNone, "",
    "simple enlarges the page to hold the rotated picture and fills the corners with the "

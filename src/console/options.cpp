@@ -70,6 +70,8 @@ constexpr OptionRow kOptions[] = {
   {"--TIFF-BPP",               "",                    kInteger,  -1,                    S::tiffBpp,                 0,  kNoSide},
   {"--TIFF-COMPRESSION",       "",                    kKeyword,  kw::kCompression,      S::tiffCompression,         0,  kNoSide},
   {"--TIFF-COLOR-MODE",        "",                    kKeyword,  kw::kColorMode,        S::tiffColorMode,           0,  kNoSide},
+  {"--ICC",                    "",                    kKeyword,  kw::kIccHandling,      S::iccHandling,             0,  kNoSide},
+  {"--METADATA",               "",                    kKeyword,  kw::kMetadata,         S::metadata,                0,  kNoSide},
   {"--WBMP-BPP",               "",                    kInteger,  -1,                    S::wbmpBpp,                 0,  kNoSide},
   {"--WEBP-BPP",               "",                    kInteger,  -1,                    S::webpBpp,                 0,  kNoSide},
   {"--WEBP-QUALITY",           "",                    kInteger,  -1,                    S::webpQuality,             0,  kNoSide},

@@ -130,6 +130,8 @@ constexpr EchoRow kEchoTable[] = {
   Echo(Output("jpg"),  "JPG Quality: ",         S::jpgQuality),
   Echo(Output("jpg"),  "JPG Chroma Subsampling: ", S::jpgChroma,       kw::kChroma),
   Echo(Output("jpg"),  "JPG Save As: ",         S::jpgSaveAs,          kw::kJpegSave),
+  Echo(Output("jpg"),  "ICC Handling: ",        S::iccHandling,        kw::kIccHandling),
+  Echo(Output("jpg"),  "Metadata: ",            S::metadata,           kw::kMetadata),
   Test(Output("jpg"),  S::jpgBpp,     Check::BitDepth, "Error: Invalid jpg-bpp value"),
   Test(Output("jpg"),  S::jpgQuality, Check::Quality,  "Error: Invalid jpg-quality value"),
   Echo(Output("jxr"),  "JXR BPP: ",             S::jxrBpp),

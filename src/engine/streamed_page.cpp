@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/tiff_probe.h"
@@ -110,7 +111,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader&
   }
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
-  AttachSourceProfile(probe.get(), layout);
+  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, settings::g_settings.iccHandling);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;

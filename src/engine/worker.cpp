@@ -13,6 +13,7 @@
 #include "engine/bitmap.h"
 #include "engine/decode/identify.h"
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/dispatch.h"
 #include "engine/file_outcome.h"
@@ -48,6 +49,13 @@ void DebugLine(const std::string& text) {
 
 std::int64_t MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// What was left out of the page without failing it (a profile, a metadata block).
+void ReportPageNotes(int frameNumber) {
+  for (const std::string& note : CurrentPageReport().notes) {
+    DebugLine("[WARNING] Page " + std::to_string(frameNumber) + ": " + note);
+  }
 }
 
 std::string PageFailureText(const std::string& reason) {
@@ -98,6 +106,8 @@ bool StreamsToFile(InputHandle& input, int index) {
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
   ReadPageLayout(input.tiff.get(), input.layout);
   if (!StreamableLayout(input.tiff.get(), input.layout)) return false;
+  // Pages converted to sRGB change their pixels: they take the whole-page path.
+  if (g_settings.iccHandling == kIccSrgb && !input.layout.iccProfile.empty()) return false;
   const int depth = StreamedBitDepth(input.layout);
   return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
                                : output.bitDepth == depth;
@@ -117,7 +127,10 @@ void StreamToFile(const InputHandle& input, int pageCount, PageContext& page, Pa
   outcome.width = page.width;
   outcome.height = page.height;
   std::string problem;
-  if (!StreamPage(input.tiff.get(), input.layout, SaveRequestFor(page), problem)) {
+  NoteUnusableProfile(input.layout);
+  const bool saved = StreamPage(input.tiff.get(), input.layout, SaveRequestFor(page), problem);
+  ReportPageNotes(page.frameNumber);
+  if (!saved) {
     PageFailed(file, std::move(outcome),
                CurrentPageReport().failed ? CurrentPageReport().reason : problem);
     return;
@@ -151,7 +164,7 @@ void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   page.outputPath = OutputPath(page);
   if (NeedsFrameSuffix(pageCount))
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
-  AttachSourceProfile(picture.get(), input.layout);
+  AttachOutputProfile(picture.get(), input.layout, input.colour, g_settings.iccHandling);
   if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   const SaveRequest request = SaveRequestFor(page);
@@ -206,6 +219,7 @@ void ConvertPageAt(InputHandle& input, int pageCount, int q, PageContext& page, 
   Bitmap picture = TakePage(input, q);
   if (!picture) {
     // A page that cannot be read is a page lost, not an empty one.
+    ReportPageNotes(page.frameNumber);
     PageFailed(file, std::move(outcome), CurrentPageReport().reason);
     return;
   }
@@ -217,12 +231,16 @@ void ConvertPageAt(InputHandle& input, int pageCount, int q, PageContext& page, 
     return;
   }
   picture = FixOldJpegPage(std::move(picture), input);
+  picture =
+      ConvertPageToSrgb(std::move(picture), input.layout, input.colour, g_settings.iccHandling);
   if (CurrentPageReport().failed) {
     // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
+    ReportPageNotes(page.frameNumber);
     PageFailed(file, std::move(outcome), CurrentPageReport().reason);
     return;
   }
   ConvertPage(std::move(picture), input, pageCount, page, std::move(outcome), file);
+  ReportPageNotes(page.frameNumber);
   file.pages.back().ms = MillisecondsSince(start);
 }
 

@@ -172,6 +172,14 @@ constexpr std::array kRows = {
   Row{kTimestamp,       Use::kParseAndName, "",     "CURRENT",        0},
   Row{kTimestamp,       Use::kParseAndName, "",     "ORIGINAL",       1},
   Row{kTimestamp,       Use::kParseAndName, "",     "CUSTOM",         2},
+
+  Row{kIccHandling,     Use::kParseAndName, "",     "KEEP",           0},
+  Row{kIccHandling,     Use::kParseAndName, "",     "SRGB",           1},
+  Row{kIccHandling,     Use::kParseAndName, "",     "STRIP",          2},
+
+  Row{kMetadata,        Use::kParseAndName, "",     "ALL",            0},
+  Row{kMetadata,        Use::kParseAndName, "",     "NOGPS",          1},
+  Row{kMetadata,        Use::kParseAndName, "",     "NONE",           2},
 };
 // clang-format on
 

@@ -33,8 +33,10 @@ enum Vocabulary : int {
   kPosition = 20,
   kSizeMode = 21,
   kTimestamp = 22,
+  kIccHandling = 23,
+  kMetadata = 24,
 };
-inline constexpr int kVocabularyCount = 23;
+inline constexpr int kVocabularyCount = 25;
 
 // The code of the keyword equal to the upper-cased text, or 0; no blanks are removed.
 int ParseKeyword(int selector, std::string_view text);

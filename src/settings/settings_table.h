@@ -52,6 +52,8 @@
   X(Output,     "JPG Quality",                jpgQuality,              Integer,    "jpg",  "95")        \
   X(Output,     "JPG Chroma",                 jpgChroma,               Code32,     "jpg",  "0")         \
   X(Output,     "JPG Save As",                jpgSaveAs,               Code32,     "jpg",  "0")         \
+  X(Output,     "ICC Handling",               iccHandling,             Code32,     "",     "0")         \
+  X(Output,     "Metadata",                   metadata,                Code32,     "",     "0")         \
   X(Output,     "JXR BPP",                    jxrBpp,                  Integer,    "jxr",  "0")         \
   X(Output,     "PBM BPP",                    pbmBpp,                  Integer,    "pbm",  "0")         \
   X(Output,     "PCX BPP",                    pcxBpp,                  Integer,    "pcx",  "0")         \

@@ -60,6 +60,8 @@ TEST_F(CompletionTest, BashCompletesWordsFilesWithBlanksFoldersAndNames) {
       {{"quarlin", "-c", ""}, {"jpg"}},
       {{"quarlin", "--jpg-q"}, {"--jpg-quality="}},
       {{"quarlin", "--no-sub"}, {"--no-subfolders"}},
+      {{"quarlin", "--recur"}, {"--recursive"}},  // a flag of the batch takes no value
+      {{"quarlin", "--input-folder", "=", "my"}, {"my scans"}},
       {{"quarlin", "--bmp-"}, {}},  // options of other formats are not offered
   };
   for (const Case& c : cases) {

@@ -36,7 +36,7 @@ class OptionsTest : public ::testing::Test {
 
 TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
   const auto table = OptionTable();
-  EXPECT_EQ(table.size(), 113u);
+  EXPECT_EQ(table.size(), 115u);
   std::set<std::string_view> names;
   for (const OptionRow& row : table) {
     EXPECT_TRUE(row.name.starts_with("--")) << row.name;
@@ -66,8 +66,8 @@ TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
         break;
     }
   }
-  // 113 rows and 114 names: the frame opacity has a second spelling for profiles.
-  EXPECT_EQ(names.size(), 114u);
+  // 115 rows and 116 names: the frame opacity has a second spelling for profiles.
+  EXPECT_EQ(names.size(), 116u);
 }
 
 struct IntegerCase {
@@ -125,6 +125,10 @@ TEST_F(OptionsTest, IntegerKeywordAndFlagOptionsStoreTheirValue) {
     {"--WIDTH-UNIT",           "PERCENT",     SettingId::imageWidthUnit,      1},
     {"--WM-FONT-STYLE",        "BoldItalic",  SettingId::fontStyle,           3},
     {"--FILE-TIMESTAMP",       "custom",      SettingId::fileTimestamp,       2},
+    {"--ICC",                  "srgb",        SettingId::iccHandling,         1},
+    {"--icc",                  "STRIP",       SettingId::iccHandling,         2},
+    {"--METADATA",             "nogps",       SettingId::metadata,            1},
+    {"--METADATA",             "none",        SettingId::metadata,            2},
     // Flags ignore their value text.
     {"--KEEP-ASPECT-RATIO",    "0",           SettingId::keepAspectRatio,     1},
     {"--INVERT",               "0",           SettingId::imageInvert,         1},

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
+#include "engine/icc_fixtures.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -41,7 +43,7 @@ bool WholePageFile(const std::string& path, int index, const SaveRequest& reques
     PageContext page;
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachSourceProfile(picture.get(), input.layout);
+    AttachOutputProfile(picture.get(), input.layout, input.colour, kIccKeep);
     std::string problem;
     saved = SavePage(picture.get(), request, problem);
   }
@@ -78,7 +80,7 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
     return (x * (c + 1) + y * 3 + ((x * y) >> 4)) & 0xFF;
   }));
   pages.back().compression = COMPRESSION_LZW;
-  pages.back().iccProfile = test::FakeIccProfile("RGB ");
+  pages.back().iccProfile = test::SrgbIcc();
   pages.push_back(
       test::GreyPage(97, 411, 8, [](unsigned x, unsigned y) { return (x ^ y) & 0xFF; }));
   pages.back().compression = COMPRESSION_ADOBE_DEFLATE;

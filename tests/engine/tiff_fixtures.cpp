@@ -164,16 +164,6 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
   return true;
 }
 
-std::vector<std::uint8_t> FakeIccProfile(const char* space) {
-  std::vector<std::uint8_t> profile(128, 0);
-  profile[3] = 128;  // size, big-endian
-  std::memcpy(profile.data() + 12, "mntr", 4);
-  std::memcpy(profile.data() + 16, space, 4);
-  std::memcpy(profile.data() + 20, "XYZ ", 4);
-  std::memcpy(profile.data() + 36, "acsp", 4);
-  return profile;
-}
-
 engine::Bitmap LoadPicture(const std::string& path) {
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) return {};

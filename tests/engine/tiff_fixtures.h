@@ -49,9 +49,6 @@ FixturePage FloatGreyPage(std::uint32_t width, std::uint32_t height,
 // Writes the pages as one TIFF; false when libtiff refuses.
 bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages);
 
-// A minimal ICC profile header of the given colour space ("RGB ", "GRAY", "CMYK").
-std::vector<std::uint8_t> FakeIccProfile(const char* space);
-
 // A JPEG (or any file FreeImage reads) loaded as it is.
 engine::Bitmap LoadPicture(const std::string& path);
 // The pixel at (x, y), top row 0, as 8-bit red, green, blue of any 1-32 bit picture.

@@ -126,7 +126,7 @@ TEST_F(ConfigFileTest, WrittenFileMatchesTheGoldenBytes) {
     "[Interface]", "UI Theme = handdrawn", "UI Size = 2", "; ",
     "[Input]", "Format = tiff", "TIFF Frame Loading = 0", "; ",
     "[Output]", "Format = jpg", "JPG BPP = 0", "JPG Quality = 95", "JPG Chroma = 0",
-    "JPG Save As = 0", "; ",
+    "JPG Save As = 0", "ICC Handling = 0", "Metadata = 0", "; ",
     "[Transform]", "Do Image Rotation = 0", "Image Rotation Type = 0", "Image Rotation = 0",
     "Image Rotation Back Color = 000000", "Do Image Resize = 0", "Image Width = 0",
     "Image Width Unit = 0", "Image Height = 0", "Image Height Unit = 0", "Keep Aspect Ratio = 1",
@@ -234,6 +234,19 @@ TEST_F(ConfigFileTest, MissingKeysTakeTheirOwnDefaults) {
   EXPECT_EQ(g_settings.imageGamma, 0.0F);
   EXPECT_EQ(g_settings.jpgSaveAs, 0);
   EXPECT_GT(g_settings.updateDate, 1600000000);  // the current date-time
+}
+
+// Files written before the colour and metadata settings existed load with their defaults.
+TEST_F(ConfigFileTest, FilesWithoutTheColourAndMetadataKeysTakeTheirDefaults) {
+  g_settings.iccHandling = 2;
+  g_settings.metadata = 2;
+  LoadFile(Join({"[General]", "CFG = 19", "[Output]", "Format = jpg", "JPG Quality = 80"}));
+  EXPECT_EQ(g_settings.jpgQuality, 80);
+  EXPECT_EQ(g_settings.iccHandling, 0);
+  EXPECT_EQ(g_settings.metadata, 0);
+  LoadFile(Join({"[Output]", "ICC Handling = 1", "Metadata = 2"}));
+  EXPECT_EQ(g_settings.iccHandling, 1);
+  EXPECT_EQ(g_settings.metadata, 2);
 }
 
 TEST_F(ConfigFileTest, OlderVersionsAreUpgraded) {

@@ -59,6 +59,12 @@ TEST(KeywordsTest, ParseFindsTheCodeOfTheUpperCasedText) {
     {kSizeMode,        "scaled",         0},
     {kTimestamp,       "custom",         2},
     {kTimestamp,       "original",       1},
+    {kIccHandling,     "srgb",           1},
+    {kIccHandling,     "Strip",          2},
+    {kIccHandling,     "keep",           0},
+    {kMetadata,        "NoGps",          1},
+    {kMetadata,        "none",           2},
+    {kMetadata,        "no-gps",         0},
     // A word of another vocabulary is no word of this one.
     {kChroma,          "bgra",           0},
     {kTimestamp,       "frame",          0},
@@ -127,6 +133,9 @@ TEST(KeywordsTest, NameIsTheLowerCaseKeywordOfTheFirstMatchingCode) {
     {kSizeMode,        1,  "",     ""},
     {kTimestamp,       2,  "",     "custom"},
     {kDither,          3,  "",     "bayer16"},
+    {kIccHandling,     1,  "",     "srgb"},
+    {kMetadata,        1,  "",     "nogps"},
+    {kMetadata,        3,  "",     ""},
     {-1,               0,  "",     ""},
     {kVocabularyCount, 0,  "",     ""},
     // Compression codes are named by the format's own row.

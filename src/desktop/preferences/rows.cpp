@@ -30,6 +30,8 @@ constexpr V kTiffCompression[]= {"None", "CCITTFAX3", "CCITTFAX4", "PACKBITS", "
 constexpr V kTiffColorMode[]  = {"RGB", "CMYK"};
 constexpr V kChroma[]         = {"None", "Low", "Medium", "High"};
 constexpr V kJpegSave[]       = {"Baseline Standard", "Baseline Simple", "Baseline Optimized", "Progressive"};
+constexpr V kIccHandling[]    = {"Keep Profile", "Convert to sRGB", "Strip Profile"};
+constexpr V kMetadata[]       = {"All Metadata", "No GPS", "No Metadata"};
 constexpr V kRotationType[]   = {"Simple Rotation", "Advanced Rotation"};
 constexpr V kResizeType[]     = {"All Images", "Large Images"};
 constexpr V kResizeAlgorithm[]= {"Box", "Bilinear", "Bspline", "Bicubic", "Catmullrom", "Lanczos"};
@@ -93,6 +95,8 @@ constexpr RowSpec kJpgOutput[] = {
   {"Image Quality",      Pair, S::jpgQuality, {},       1, 100},
   {"Chroma Subsampling", List, S::jpgChroma,  kChroma},
   {"Save As",            List, S::jpgSaveAs,  kJpegSave},
+  {"ICC Handling",       List, S::iccHandling, kIccHandling},
+  {"Metadata",           List, S::metadata,    kMetadata},
 };
 constexpr RowSpec kPcxOutput[] = {{"Compression", List, kNoSetting, kRleOnly}};
 constexpr RowSpec kPngOutput[] = {

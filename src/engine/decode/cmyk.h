@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/decode/cielab.h"
-
 namespace quarlin::engine {
+
+struct SrgbColour {
+  double red = 0.0, green = 0.0, blue = 0.0;  // 0..1
+};
 
 // Inks from 0 (none) to 1 (full).
 SrgbColour CmykToRgb(double cyan, double magenta, double yellow, double black);

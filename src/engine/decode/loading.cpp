@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/decode/libtiff_decode.h"
 #include "engine/decode/logluv_decode.h"
 #include "engine/decode/page_memory.h"
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/plain_decode.h"
@@ -53,8 +53,9 @@ std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout) {
 
 namespace {
 
-// The page libtiff stands on, decoded with its resolution and XMP packet.
-Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
+// The page libtiff stands on, decoded with its resolution and XMP packet; `colour`, when
+// given, says whether the decoder converted it to sRGB.
+Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, PageColour* colour = nullptr) {
   ReadPageLayout(tiff, layout);
   const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
   if (const std::string refusal = RefusalReason(layout, maxSide); !refusal.empty()) {
@@ -76,7 +77,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout) {
   switch (decoder) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
     case PageDecoder::kSamples:
-      picture = DecodeSamples(tiff, layout, g_loadLimits.maxDecodedPageBytes);
+      picture = DecodeSamples(tiff, layout, g_loadLimits.maxDecodedPageBytes, colour);
       break;
     case PageDecoder::kLogLuv: picture = DecodeLogLuv(tiff, layout); break;
     case PageDecoder::kLibtiffRgba: picture = DecodeWithLibtiff(tiff, layout); break;
@@ -118,10 +119,6 @@ bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
   const unsigned aw = FreeImage_GetWidth(a), ah = FreeImage_GetHeight(a);
   const unsigned bw = FreeImage_GetWidth(b), bh = FreeImage_GetHeight(b);
   return (aw == bw && ah == bh) || (aw == bh && ah == bw);
-}
-
-bool ProfileSpaceIs(const std::vector<std::uint8_t>& profile, const char (&space)[5]) {
-  return profile.size() >= 128 && std::memcmp(profile.data() + 16, space, 4) == 0;
 }
 
 }  // namespace
@@ -185,7 +182,9 @@ Bitmap TakePage(InputHandle& input, int index) {
     FailPage("the page's directory cannot be read");
     return {};
   }
-  Bitmap picture = DecodeDirectory(input.tiff.get(), input.layout);
+  input.colour = PageColour::kAsStored;
+  Bitmap picture = DecodeDirectory(input.tiff.get(), input.layout, &input.colour);
+  NoteUnusableProfile(input.layout);
   if (!picture) {
     FailPage("the page cannot be decoded");
     return picture;
@@ -249,21 +248,6 @@ Bitmap NormalizePage(Bitmap picture) {
       return Replace(std::move(picture),
                      [](FIBITMAP* dib) { return FreeImage_TmoDrago03(dib, 1.0, 0.0); });
   }
-}
-
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout) {
-  if (picture == nullptr) return;
-  FreeImage_DestroyICCProfile(picture);
-  const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(picture);
-  const unsigned bits = FreeImage_GetBPP(picture);
-  const bool fits =
-      FreeImage_GetImageType(picture) == FIT_BITMAP &&
-      (((colour == FIC_RGB || colour == FIC_RGBALPHA) && bits >= 24 &&
-        ProfileSpaceIs(layout.iccProfile, "RGB ")) ||
-       (colour == FIC_MINISBLACK && bits == 8 && ProfileSpaceIs(layout.iccProfile, "GRAY")));
-  if (!fits) return;
-  std::vector<std::uint8_t> copy = layout.iccProfile;
-  FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
 }
 
 void CloseInput(InputHandle& input) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bitmap.h"
+#include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
 
 namespace quarlin::engine {
@@ -31,6 +32,7 @@ struct InputHandle {
   std::vector<std::uint64_t> pageOffsets;
   int currentPage = -1;  // the page libtiff's current directory belongs to, or -1
   PageLayout layout;     // the layout of the page taken last
+  PageColour colour = PageColour::kAsStored;  // what that page's decoded colours mean
 };
 
 // Opens the file and walks its chain of pages once, remembering where each one starts: a
@@ -66,10 +68,6 @@ Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input);
 // Grey pages of 16-bit, signed or floating-point samples become 8-bit grey, scaled to their
 // own range; pages of more than 32 bits per pixel are tone-mapped to 24 bits.
 Bitmap NormalizePage(Bitmap picture);
-
-// Puts the page's own ICC profile (as libtiff read it) on the picture when the profile's
-// colour space fits the picture, and removes any other profile.
-void AttachSourceProfile(FIBITMAP* picture, const PageLayout& layout);
 
 void CloseInput(InputHandle& input);
 

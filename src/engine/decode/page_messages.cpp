@@ -69,6 +69,8 @@ void FailPage(const std::string& reason) {
   t_report.failed = true;
 }
 
+void NotePage(const std::string& note) { t_report.notes.push_back(note); }
+
 const PageReport& CurrentPageReport() { return t_report; }
 
 void RestorePageReport(const PageReport& saved) { t_report = saved; }

@@ -5,6 +5,7 @@
 // incomplete", libtiff read errors) and must not be written. Nothing reaches the terminal.
 
 #include <string>
+#include <vector>
 
 namespace quarlin::engine {
 
@@ -17,12 +18,17 @@ struct PageReport {
   bool failed = false;  // an error was reported, or the page was refused
   std::string reason;   // the first error or refusal, for the debug lines
   int warnings = 0;     // warnings do not fail a page
+  // What was left out of the page without failing it (a profile, a metadata block), and why;
+  // the debug run shows these.
+  std::vector<std::string> notes;
 };
 
 // Starts a fresh record for the current thread.
 void BeginPageReport();
 // Marks the page as failed; the first reason given is kept.
 void FailPage(const std::string& reason);
+// Records something left out of the page that does not fail it.
+void NotePage(const std::string& note);
 const PageReport& CurrentPageReport();
 // Replaces the current thread's record (used to undo what a discarded attempt reported).
 void RestorePageReport(const PageReport& saved);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/decode/cielab.h"
 #include "engine/decode/cmyk.h"
+#include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
 
 namespace quarlin::engine {
@@ -83,6 +83,9 @@ struct Decoding {
   bool icc = false;         // ICC L*a*b*: a* and b* stored with an offset of 128
   double maxValue = 255.0;  // largest integer sample
   bool cmyk8 = false;       // plain 8-bit CMYK, converted in integer arithmetic
+  // CMYK pages with a usable profile of their own and L*a*b* pages go through lcms2 to sRGB.
+  ColourTransform transform;
+  TransformInput transformInput = TransformInput::kCmyk8;
   // Palette colours, 0..1.
   std::vector<double> red, green, blue;
 };
@@ -182,30 +185,23 @@ std::int64_t SignExtend(std::uint64_t raw, unsigned bits) {
   return static_cast<std::int64_t>((raw ^ sign) - sign);
 }
 
-Colour LabColour(const Decoding& d, const Pixels& pixels, std::uint32_t row, std::uint32_t x) {
-  double lightness = 0.0, a = 0.0, b = 0.0;
+// L* 0..100, a* and b* in about -128..127.
+void LabValues(const Decoding& d, const Pixels& pixels, std::uint32_t row, std::uint32_t x,
+               double lab[3]) {
   if (IsFloat(d)) {
-    lightness = pixels.Value(row, x, 0);
-    a = pixels.Value(row, x, 1);
-    b = pixels.Value(row, x, 2);
-  } else {
-    const double scale = d.bits == 8 ? 1.0 : 256.0;
-    lightness = static_cast<double>(pixels.Raw(row, x, 0)) * 100.0 / d.maxValue;
-    const std::uint64_t ra = pixels.Raw(row, x, 1), rb = pixels.Raw(row, x, 2);
-    if (d.icc) {
-      a = static_cast<double>(ra) / scale - 128.0;
-      b = static_cast<double>(rb) / scale - 128.0;
-    } else {
-      a = static_cast<double>(SignExtend(ra, d.bits)) / scale;
-      b = static_cast<double>(SignExtend(rb, d.bits)) / scale;
-    }
+    for (unsigned s = 0; s < 3; ++s) lab[s] = pixels.Value(row, x, s);
+    return;
   }
-  const SrgbColour rgb = CieLabToSrgb(lightness, a, b);
-  Colour out;
-  out.c[0] = rgb.red;
-  out.c[1] = rgb.green;
-  out.c[2] = rgb.blue;
-  return out;
+  const double scale = d.bits == 8 ? 1.0 : 256.0;
+  lab[0] = static_cast<double>(pixels.Raw(row, x, 0)) * 100.0 / d.maxValue;
+  const std::uint64_t ra = pixels.Raw(row, x, 1), rb = pixels.Raw(row, x, 2);
+  if (d.icc) {
+    lab[1] = static_cast<double>(ra) / scale - 128.0;
+    lab[2] = static_cast<double>(rb) / scale - 128.0;
+  } else {
+    lab[1] = static_cast<double>(SignExtend(ra, d.bits)) / scale;
+    lab[2] = static_cast<double>(SignExtend(rb, d.bits)) / scale;
+  }
 }
 
 Colour PixelColour(const Decoding& d, const Pixels& pixels, std::uint32_t row, std::uint32_t x) {
@@ -246,7 +242,7 @@ Colour PixelColour(const Decoding& d, const Pixels& pixels, std::uint32_t row, s
       }
       break;
     }
-    case Model::kLab: out = LabColour(d, pixels, row, x); break;
+    case Model::kLab: break;  // always through the colour transform
   }
   if (d.alpha) {
     out.alpha = pixels.Value(row, x, d.colour);
@@ -316,7 +312,68 @@ void WritePixel(Target target, BYTE* line, std::uint32_t column, const Colour& c
   }
 }
 
+// The colour samples of row `r` of the block, as the transform reads them.
+const void* TransformSamples(const Decoding& d, const Block& block, const Pixels& pixels,
+                             std::uint32_t r, std::vector<std::uint8_t>& in8,
+                             std::vector<std::uint16_t>& in16) {
+  switch (d.transformInput) {
+    case TransformInput::kCmyk8:
+      if (d.contig && d.samples == 4) return block.planes[0].data() + r * block.stride;
+      for (std::uint32_t x = 0; x < block.width; ++x) {
+        for (unsigned s = 0; s < 4; ++s) {
+          in8[std::size_t{x} * 4 + s] = static_cast<std::uint8_t>(pixels.Raw(r, x, s));
+        }
+      }
+      return in8.data();
+    case TransformInput::kCmyk16:
+      for (std::uint32_t x = 0; x < block.width; ++x) {
+        for (unsigned s = 0; s < 4; ++s) in16[std::size_t{x} * 4 + s] = To16(pixels.Value(r, x, s));
+      }
+      return in16.data();
+    case TransformInput::kLab16:
+      for (std::uint32_t x = 0; x < block.width; ++x) {
+        double lab[3];
+        LabValues(d, pixels, r, x, lab);
+        EncodeLab16(lab[0], lab[1], lab[2], &in16[std::size_t{x} * 3]);
+      }
+      return in16.data();
+  }
+  return nullptr;
+}
+
+void ConvertBlockThroughTransform(const Decoding& d, const Block& block, FIBITMAP* picture,
+                                  unsigned height) {
+  const Pixels pixels(d, block);
+  const bool deep = d.target == Target::kRgb16 || d.target == Target::kRgba16;
+  std::vector<std::uint8_t> in8(d.transformInput == TransformInput::kCmyk8 ? block.width * 4 : 0);
+  std::vector<std::uint16_t> in16(d.transformInput == TransformInput::kCmyk8 ? 0 : block.width * 4);
+  std::vector<std::uint8_t> out8(deep ? 0 : block.width * 3);
+  std::vector<std::uint16_t> out16(deep ? block.width * 3 : 0);
+  for (std::uint32_t r = 0; r < block.rows; ++r) {
+    const void* in = TransformSamples(d, block, pixels, r, in8, in16);
+    if (deep) {
+      d.transform.Apply(in, out16.data(), block.width);
+    } else {
+      d.transform.Apply(in, out8.data(), block.width);
+    }
+    BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(height - 1 - (block.y0 + r)));
+    for (std::uint32_t x = 0; x < block.width; ++x) {
+      Colour colour;
+      for (unsigned s = 0; s < 3; ++s) {
+        colour.c[s] =
+            deep ? out16[std::size_t{x} * 3 + s] / 65535.0 : out8[std::size_t{x} * 3 + s] / 255.0;
+      }
+      if (d.alpha) colour.alpha = pixels.Value(r, x, d.colour);
+      WritePixel(d.target, line, block.x0 + x, colour);
+    }
+  }
+}
+
 void ConvertBlock(const Decoding& d, const Block& block, FIBITMAP* picture, unsigned height) {
+  if (d.transform) {
+    ConvertBlockThroughTransform(d, block, picture, height);
+    return;
+  }
   const Pixels pixels(d, block);
   for (std::uint32_t r = 0; r < block.rows; ++r) {
     // FreeImage keeps the bottom row first.
@@ -354,6 +411,10 @@ unsigned ColourSamplesOf(Model model) {
 
 Target TargetOf(const Decoding& d) {
   const bool deep = d.bits > 8;
+  if (d.transform && d.model == Model::kCmyk) {
+    if (deep) return d.alpha ? Target::kRgba16 : Target::kRgb16;
+    return d.alpha ? Target::kRgba8 : Target::kRgb8;
+  }
   switch (d.model) {
     case Model::kGrey:
       return IsFloat(d) ? Target::kGreyFloat : deep ? Target::kGrey16 : Target::kGrey8;
@@ -425,6 +486,39 @@ bool AllocateBlock(Block& block, std::size_t planes, std::uint64_t bytes, std::u
     FailPage("out of memory for a strip or tile of the page");
     return false;
   }
+  return true;
+}
+
+// CMYK pages with a profile lcms2 can use, and every L*a*b* page, get their transform to sRGB;
+// 16-bit and deeper samples are transformed at 16 bits. False when a transform that is needed
+// cannot be made.
+bool PrepareTransform(TIFF* tiff, const PageLayout& layout, Decoding& d) {
+  if (!DecoderConvertsToSrgb(layout.photometric, layout.iccProfile)) return true;
+  std::string why;
+  if (d.model == Model::kCmyk) {
+    const bool eightBit = d.bits == 8 && d.format == SAMPLEFORMAT_UINT;
+    d.transformInput = eightBit ? TransformInput::kCmyk8 : TransformInput::kCmyk16;
+    d.transform = CmykToSrgb(layout.iccProfile, d.transformInput,
+                             d.bits > 8 ? TransformOutput::kRgb16 : TransformOutput::kRgb8, why);
+  } else if (d.model == Model::kLab) {
+    float* white = nullptr;
+    double x = 0.0, y = 0.0;
+    if (TIFFGetField(tiff, TIFFTAG_WHITEPOINT, &white) == 1 && white != nullptr) {
+      x = white[0];
+      y = white[1];
+    }
+    d.transformInput = TransformInput::kLab16;
+    d.transform = LabToSrgb(x, y, TransformOutput::kRgb8, why);
+  } else {
+    return true;
+  }
+  if (d.transform) return true;
+  if (d.model == Model::kLab) {
+    FailPage("the page's colours cannot be converted: " + why);
+    return false;
+  }
+  NotePage("the page's ICC profile is not used (" + why +
+           "); its CMYK colours are converted by the plain formula");
   return true;
 }
 
@@ -531,7 +625,9 @@ float Float24ToFloat(std::uint32_t bits) {
   return negative ? -value : value;
 }
 
-Bitmap DecodeSamples(TIFF* tiff, const PageLayout& layout, std::uint64_t maxBytes) {
+Bitmap DecodeSamples(TIFF* tiff, const PageLayout& layout, std::uint64_t maxBytes,
+                     PageColour* colour) {
+  if (colour != nullptr) *colour = PageColour::kAsStored;
   if (tiff == nullptr || !SamplesDecodable(layout)) {
     FailPage("the page's sample layout is not supported");
     return {};
@@ -553,6 +649,7 @@ Bitmap DecodeSamples(TIFF* tiff, const PageLayout& layout, std::uint64_t maxByte
   d.associated = extraAlpha && layout.firstExtraType == EXTRASAMPLE_ASSOCALPHA;
   d.alpha = extraAlpha && d.model != Model::kPalette;
   if (d.model == Model::kPalette && !ReadPalette(tiff, d)) return {};
+  if (!PrepareTransform(tiff, layout, d)) return {};
   d.target = TargetOf(d);
   d.cmyk8 = d.model == Model::kCmyk && d.bits == 8 && d.format == SAMPLEFORMAT_UINT &&
             d.samples == 4 && !d.alpha;
@@ -576,6 +673,7 @@ Bitmap DecodeSamples(TIFF* tiff, const PageLayout& layout, std::uint64_t maxByte
   const bool done = layout.tiled ? ReadTiles(tiff, d, width, height, maxBytes, picture.get())
                                  : ReadStrips(tiff, d, width, height, maxBytes, picture.get());
   if (!done) return {};
+  if (colour != nullptr && d.transform) *colour = PageColour::kSrgb;
   return picture;
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/decode/cielab.h"
 #include "engine/decode/libtiff_decode.h"
 #include "engine/decode/loading.h"
 #include "engine/decode/page_messages.h"
@@ -337,26 +336,30 @@ TEST_F(SampleDecodeTest, CmykAndLabBecomeRgb) {
   EXPECT_NEAR(Row<FIRGB16>(c.get(), 0)[0].red, 32767, 1);
   EXPECT_EQ(Row<FIRGB16>(c.get(), 0)[0].green, 65535);
 
-  // CIE L*a*b*: white, mid grey and a saturated red, against the standard sRGB values.
-  const SrgbColour white = CieLabToSrgb(100.0, 0.0, 0.0);
-  EXPECT_NEAR(white.red, 1.0, 0.002);
-  EXPECT_NEAR(white.blue, 1.0, 0.002);
-  const SrgbColour grey = CieLabToSrgb(53.585, 0.0, 0.0);  // sRGB 128
-  EXPECT_NEAR(grey.green * 255.0, 128.0, 0.6);
-  Layout lab;
-  lab.samples = 3;
-  lab.photometric = PHOTOMETRIC_CIELAB;
-  // L* 53.24, a* 80, b* 67 is sRGB red.
-  const Bitmap r = Decode(lab, [](unsigned, unsigned, unsigned s) -> std::uint64_t {
-    const std::uint64_t stored[] = {136, 80, 67};
-    return stored[s];
-  });
-  ASSERT_TRUE(r);
-  ASSERT_EQ(FreeImage_GetBPP(r.get()), 24U);
-  const BYTE* p = Row<BYTE>(r.get(), 0);
-  EXPECT_NEAR(p[FI_RGBA_RED], 255, 3);
-  EXPECT_NEAR(p[FI_RGBA_GREEN], 0, 12);
-  EXPECT_NEAR(p[FI_RGBA_BLUE], 0, 12);
+  // CIE L*a*b* (D50, the white of ICC's L*a*b*): white, mid grey and a saturated red, against
+  // the standard sRGB values.
+  struct LabCase {
+    std::uint64_t stored[3];
+    int red, green, blue, tolerance;
+  };
+  const LabCase cases[] = {
+      {{255, 0, 0}, 255, 255, 255, 1},
+      {{137, 0, 0}, 128, 128, 128, 2},  // L* 53.7: sRGB 128
+      {{0, 0, 0}, 0, 0, 0, 1},
+      {{138, 81, 70}, 255, 0, 0, 6},  // sRGB red is L* 54.3, a* 80.8, b* 69.9
+  };
+  for (const LabCase& lc : cases) {
+    Layout l;
+    l.samples = 3;
+    l.photometric = PHOTOMETRIC_CIELAB;
+    const Bitmap page = Decode(l, [&](unsigned, unsigned, unsigned s) { return lc.stored[s]; });
+    ASSERT_TRUE(page);
+    ASSERT_EQ(FreeImage_GetBPP(page.get()), 24U);
+    const BYTE* p = Row<BYTE>(page.get(), 0);
+    EXPECT_NEAR(p[FI_RGBA_RED], lc.red, lc.tolerance) << lc.stored[0];
+    EXPECT_NEAR(p[FI_RGBA_GREEN], lc.green, lc.tolerance) << lc.stored[0];
+    EXPECT_NEAR(p[FI_RGBA_BLUE], lc.blue, lc.tolerance) << lc.stored[0];
+  }
 }
 
 TEST_F(SampleDecodeTest, DamageAndMemoryLimitsFailThePage) {

@@ -13,8 +13,10 @@
 #include <set>
 #include <thread>
 
+#include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
+#include "engine/icc_fixtures.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/worker.h"
@@ -273,17 +275,17 @@ TEST_F(LoadingTest, FloatingPointCmykIsDecodedWithoutFreeImage) {
 
 TEST_F(LoadingTest, TheSourceProfileIsKeptOnlyWhereItFits) {
   FixturePage rgb = test::RgbPage(2, 2, 8, [](unsigned, unsigned, unsigned) { return 9; });
-  rgb.iccProfile = test::FakeIccProfile("RGB ");
+  rgb.iccProfile = test::SrgbIcc();
   InputHandle input = OpenInput(Write("icc.tif", {rgb}));
   Bitmap page = TakePage(input, 0);
   ASSERT_TRUE(page);
-  ASSERT_EQ(input.layout.iccProfile.size(), 128U);
-  AttachSourceProfile(page.get(), input.layout);
+  ASSERT_EQ(input.layout.iccProfile, rgb.iccProfile);
+  AttachOutputProfile(page.get(), input.layout, input.colour, kIccKeep);
   ASSERT_NE(FreeImage_GetICCProfile(page.get()), nullptr);
-  EXPECT_EQ(FreeImage_GetICCProfile(page.get())->size, 128);
+  EXPECT_EQ(FreeImage_GetICCProfile(page.get())->size, static_cast<long>(rgb.iccProfile.size()));
   // A grey picture cannot carry an RGB profile.
   Bitmap grey(FreeImage_ConvertToGreyscale(page.get()));
-  AttachSourceProfile(grey.get(), input.layout);
+  AttachOutputProfile(grey.get(), input.layout, input.colour, kIccKeep);
   EXPECT_EQ(FreeImage_GetICCProfile(grey.get())->size, 0);
   CloseInput(input);
 }

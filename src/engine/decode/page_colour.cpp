@@ -1,0 +1,90 @@
+#include "engine/decode/page_colour.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/decode/page_messages.h"
+
+namespace quarlin::engine {
+
+namespace {
+
+// The colour space a page's own profile must describe; false for pages whose samples need no
+// profile (L*a*b* is defined by itself).
+bool SpaceOfPage(const PageLayout& layout, ProfileSpace& space) {
+  switch (layout.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: space = ProfileSpace::kGrey; return true;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_YCBCR: space = ProfileSpace::kRgb; return true;
+    case PHOTOMETRIC_SEPARATED: space = ProfileSpace::kCmyk; return true;
+    default: return false;
+  }
+}
+
+bool IsRgbPicture(FIBITMAP* picture) {
+  const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(picture);
+  return FreeImage_GetImageType(picture) == FIT_BITMAP &&
+         (colour == FIC_RGB || colour == FIC_RGBALPHA) && FreeImage_GetBPP(picture) >= 24;
+}
+
+bool IsGreyPicture(FIBITMAP* picture) {
+  return FreeImage_GetImageType(picture) == FIT_BITMAP &&
+         FreeImage_GetColorType(picture) == FIC_MINISBLACK && FreeImage_GetBPP(picture) == 8;
+}
+
+void Attach(FIBITMAP* picture, const std::vector<std::uint8_t>& profile) {
+  if (profile.empty()) return;
+  std::vector<std::uint8_t> copy = profile;
+  FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
+}
+
+}  // namespace
+
+void NoteUnusableProfile(const PageLayout& layout) {
+  ProfileSpace space{};
+  if (layout.iccProfile.empty() || !SpaceOfPage(layout, space)) return;
+  const std::string problem = ProfileProblem(layout.iccProfile, space);
+  if (problem.empty()) return;
+  NotePage(space == ProfileSpace::kCmyk
+               ? "the page's ICC profile is not used (" + problem +
+                     "); its CMYK colours are converted by the plain formula"
+               : "the page's ICC profile is left out (" + problem + ")");
+}
+
+Bitmap ConvertPageToSrgb(Bitmap picture, const PageLayout& layout, PageColour& colour,
+                         int iccHandling) {
+  if (!picture || iccHandling != kIccSrgb || colour != PageColour::kAsStored) return picture;
+  ProfileSpace space{};
+  if (layout.iccProfile.empty() || !SpaceOfPage(layout, space) || space == ProfileSpace::kCmyk) {
+    return picture;
+  }
+  // An unusable profile has been noted already; there is nothing to convert from.
+  if (!ProfileProblem(layout.iccProfile, space).empty()) return picture;
+  std::string why;
+  if (ConvertPictureToSrgb(picture.get(), layout.iccProfile, why)) {
+    colour = PageColour::kSrgb;
+  } else {
+    NotePage("the page is not converted to sRGB (" + why + "); it keeps its own profile");
+  }
+  return picture;
+}
+
+void AttachOutputProfile(FIBITMAP* picture, const PageLayout& layout, PageColour colour,
+                         int iccHandling) {
+  if (picture == nullptr) return;
+  FreeImage_DestroyICCProfile(picture);
+  if (iccHandling == kIccStrip) return;
+  if (colour == PageColour::kSrgb) {
+    if (IsRgbPicture(picture)) Attach(picture, SrgbProfile());
+    if (IsGreyPicture(picture)) Attach(picture, SrgbGreyProfile());
+    return;
+  }
+  const bool fits =
+      (IsRgbPicture(picture) && ProfileProblem(layout.iccProfile, ProfileSpace::kRgb).empty()) ||
+      (IsGreyPicture(picture) && ProfileProblem(layout.iccProfile, ProfileSpace::kGrey).empty());
+  if (fits) Attach(picture, layout.iccProfile);
+}
+
+}  // namespace quarlin::engine

@@ -1,0 +1,288 @@
+// Colour management from the TIFF page to the JPEG: CMYK pages through their own profile,
+// L*a*b* pages, the ICC Handling setting and damaged profiles, judged by the written pixels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/decode/colour_transform.h"
+#include "engine/decode/loading.h"
+#include "engine/decode/page_colour.h"
+#include "engine/decode/page_messages.h"
+#include "engine/engine_test_setup.h"
+#include "engine/icc_fixtures.h"
+#include "engine/page_context.h"
+#include "engine/tiff_fixtures.h"
+#include "engine/worker.h"
+#include "support/test_support.h"
+
+namespace quarlin::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixturePage;
+
+constexpr unsigned kWidth = 96;
+constexpr unsigned kHeight = 64;
+
+FixturePage PageOf(std::uint16_t photometric, std::uint16_t samples, std::uint16_t bits,
+                   std::vector<std::uint8_t> pixels) {
+  FixturePage page;
+  page.width = kWidth;
+  page.height = kHeight;
+  page.photometric = photometric;
+  page.samplesPerPixel = samples;
+  page.bitsPerSample = bits;
+  page.pixels = std::move(pixels);
+  return page;
+}
+
+class ColourTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_.path() / "out");
+    test::PrepareJpegRun((dir_.path() / "out").string());
+    settings::g_settings.jpgQuality = 100;
+    chart_ = test::ColourChart(kWidth, kHeight);
+  }
+  // Converts one page and loads the JPEG it became.
+  Bitmap Convert(const FixturePage& page, const std::string& name = "page.tif") {
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(test::WriteTiff(path, {page}));
+    PageContext context;
+    context.inputPath = path;
+    EXPECT_TRUE(ConvertFile(context)) << name;
+    return test::LoadPicture(context.outputPath);
+  }
+  static std::vector<std::uint8_t> ProfileOf(FIBITMAP* picture) {
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
+    if (icc == nullptr || icc->size <= 0) return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(icc->data);
+    return {bytes, bytes + icc->size};
+  }
+  test::TempDir dir_;
+  std::vector<std::uint8_t> chart_;
+};
+
+TEST_F(ColourTest, CmykWithItsProfileComesBackCloseToTheOriginal) {
+  const std::vector<std::uint8_t> press = test::CmykPrinterIcc();
+  FixturePage page = PageOf(PHOTOMETRIC_SEPARATED, 4, 8, test::SeparateToCmyk(chart_, press, 8));
+  // Without the profile only the plain formula is left: far off, which makes the fixture a
+  // fair test of the profile.
+  const Bitmap formula = Convert(page, "formula.tif");
+  ASSERT_TRUE(formula);
+  EXPECT_LT(test::Psnr(formula.get(), chart_), 20.0);
+  EXPECT_TRUE(ProfileOf(formula.get()).empty());
+
+  page.iccProfile = press;
+  const Bitmap managed = Convert(page, "managed.tif");
+  ASSERT_TRUE(managed);
+  EXPECT_GE(test::Psnr(managed.get(), chart_), 25.0);
+  // The pixels are sRGB now, and the JPEG says so.
+  EXPECT_EQ(ProfileOf(managed.get()), SrgbProfile());
+  EXPECT_TRUE(ProfileProblem(SrgbProfile(), ProfileSpace::kRgb).empty());
+  // A fixed creation date, not the time of the run, so the same page always gives the same file.
+  for (const auto* profile : {&SrgbProfile(), &SrgbGreyProfile()}) {
+    ASSERT_GE(profile->size(), 36U);
+    EXPECT_EQ(std::vector<std::uint8_t>(profile->begin() + 24, profile->begin() + 30),
+              (std::vector<std::uint8_t>{0x07, 0xE8, 0, 1, 0, 1}));
+  }
+}
+
+TEST_F(ColourTest, SixteenBitCmykIsTransformedAtSixteenBits) {
+  const FixturePage page = [&] {
+    FixturePage p = PageOf(PHOTOMETRIC_SEPARATED, 4, 16,
+                           test::SeparateToCmyk(chart_, test::CmykPrinterIcc(), 16));
+    p.iccProfile = test::CmykPrinterIcc();
+    return p;
+  }();
+  const std::string path = dir_ / "deep.tif";
+  ASSERT_TRUE(test::WriteTiff(path, {page}));
+  InputHandle input = OpenInput(path);
+  const Bitmap taken = TakePage(input, 0);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(FreeImage_GetImageType(taken.get()), FIT_RGB16);
+  EXPECT_EQ(input.colour, PageColour::kSrgb);
+  // Values between the 8-bit steps show the transform ran on 16-bit samples.
+  unsigned between = 0;
+  for (unsigned y = 0; y < kHeight; ++y) {
+    const auto* line = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(taken.get(), y));
+    for (unsigned x = 0; x < kWidth; ++x) between += line[x].green % 257 != 0 ? 1 : 0;
+  }
+  EXPECT_GT(between, kWidth * kHeight / 2);
+  Bitmap eight(FreeImage_ConvertTo24Bits(taken.get()));
+  EXPECT_GE(test::Psnr(eight.get(), chart_), 25.0);
+  CloseInput(input);
+}
+
+TEST_F(ColourTest, LabPagesGoThroughLcms2ToSrgb) {
+  for (const bool icc : {false, true}) {
+    SCOPED_TRACE(icc ? "ICC L*a*b*" : "CIE L*a*b*");
+    const FixturePage page =
+        PageOf(icc ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB, 3, 8, test::RgbToLab8(chart_, icc));
+    const Bitmap written = Convert(page, icc ? "icclab.tif" : "cielab.tif");
+    ASSERT_TRUE(written);
+    EXPECT_GE(test::Psnr(written.get(), chart_), 35.0);
+    EXPECT_EQ(ProfileOf(written.get()), SrgbProfile());
+  }
+}
+
+TEST_F(ColourTest, AdobeRgbPageConvertedToSrgbOnRequest) {
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  FixturePage page = PageOf(PHOTOMETRIC_RGB, 3, 8, test::RgbInto(chart_, adobe));
+  page.iccProfile = adobe;
+
+  // Kept by default: the pixels as stored and their own profile, byte for byte.
+  const Bitmap kept = Convert(page, "keep.tif");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(ProfileOf(kept.get()), adobe);
+  EXPECT_LT(test::Psnr(kept.get(), chart_), 30.0);
+
+  settings::g_settings.iccHandling = kIccSrgb;
+  const Bitmap converted = Convert(page, "srgb.tif");
+  ASSERT_TRUE(converted);
+  EXPECT_GE(test::Psnr(converted.get(), chart_), 40.0);
+  EXPECT_EQ(ProfileOf(converted.get()), SrgbProfile());
+}
+
+TEST_F(ColourTest, IccHandlingDecidesTheProfileOfEveryKindOfPage) {
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  const std::vector<std::uint8_t> grey = test::GreyGamma22Icc();
+  FixturePage rgb = PageOf(PHOTOMETRIC_RGB, 3, 8, chart_);
+  rgb.iccProfile = adobe;
+  FixturePage plain = PageOf(PHOTOMETRIC_RGB, 3, 8, chart_);
+  FixturePage cmyk =
+      PageOf(PHOTOMETRIC_SEPARATED, 4, 8, test::SeparateToCmyk(chart_, test::CmykPrinterIcc(), 8));
+  cmyk.iccProfile = test::CmykPrinterIcc();
+  FixturePage greyPage = test::GreyPage(kWidth, kHeight, 8, [](unsigned x, unsigned) { return x; });
+  greyPage.iccProfile = grey;
+
+  enum class Want { kNone, kOwn, kSrgb, kSrgbGrey };
+  struct Case {
+    const char* name;
+    const FixturePage* page;
+    int handling;
+    Want want;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"rgb-keep",   &rgb,      kIccKeep,  Want::kOwn},
+    {"rgb-srgb",   &rgb,      kIccSrgb,  Want::kSrgb},
+    {"rgb-strip",  &rgb,      kIccStrip, Want::kNone},
+    {"plain-keep", &plain,    kIccKeep,  Want::kNone},
+    {"plain-srgb", &plain,    kIccSrgb,  Want::kNone},
+    {"cmyk-keep",  &cmyk,     kIccKeep,  Want::kSrgb},
+    {"cmyk-srgb",  &cmyk,     kIccSrgb,  Want::kSrgb},
+    {"cmyk-strip", &cmyk,     kIccStrip, Want::kNone},
+    {"grey-keep",  &greyPage, kIccKeep,  Want::kOwn},
+    {"grey-srgb",  &greyPage, kIccSrgb,  Want::kSrgbGrey},
+    {"grey-strip", &greyPage, kIccStrip, Want::kNone},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings::g_settings.iccHandling = c.handling;
+    const Bitmap written = Convert(*c.page, std::string(c.name) + ".tif");
+    ASSERT_TRUE(written);
+    const std::vector<std::uint8_t> profile = ProfileOf(written.get());
+    switch (c.want) {
+      case Want::kNone: EXPECT_TRUE(profile.empty()); break;
+      case Want::kOwn: EXPECT_EQ(profile, c.page->iccProfile); break;
+      case Want::kSrgb: EXPECT_EQ(profile, SrgbProfile()); break;
+      case Want::kSrgbGrey: EXPECT_EQ(profile, SrgbGreyProfile()); break;
+    }
+  }
+  // The grey page re-expressed with sRGB's curve, still grey: each value v of gamma 2.2 becomes
+  // the sRGB encoding of (v / 255)^2.2.
+  settings::g_settings.iccHandling = kIccSrgb;
+  const Bitmap converted = Convert(greyPage, "grey-again.tif");
+  ASSERT_TRUE(converted);
+  EXPECT_EQ(FreeImage_GetBPP(converted.get()), 8U);
+  for (const unsigned v : {0U, 5U, 40U, 95U}) {
+    const double linear = std::pow(v / 255.0, 2.2);
+    const double srgb =
+        linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    EXPECT_NEAR(test::PixelAt(converted.get(), v, 0).red, srgb * 255.0, 1.5) << v;
+  }
+}
+
+// Profiles from files are not trusted: every damaged one leaves the page converting, without
+// that profile, and the page report says why.
+TEST_F(ColourTest, DamagedOrAbsurdProfilesNeverFailThePage) {
+  std::vector<std::uint8_t> cutShort = test::CmykPrinterIcc();
+  cutShort.resize(cutShort.size() / 2);
+  std::vector<std::uint8_t> wrongSize = test::CmykPrinterIcc();
+  wrongSize[0] = 0x7F;  // declares 2 GB
+  std::vector<std::uint8_t> garbage(4096, 0xA5);
+  std::vector<std::uint8_t> huge(50U << 20, 0);
+  std::memcpy(huge.data(), test::CmykPrinterIcc().data(), test::CmykPrinterIcc().size());
+  std::vector<std::uint8_t> link = test::CmykPrinterIcc();
+  std::memcpy(link.data() + 12, "link", 4);  // a device link describes no page
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> profile;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cut", cutShort, "cut short"},
+      {"size", wrongSize, "cut short"},
+      {"garbage", garbage, "cut short"},
+      {"huge", huge, "larger than"},
+      {"link", link, "class"},
+      {"grey-on-cmyk", test::GreyGamma22Icc(), "does not describe CMYK"},
+  };
+  const std::vector<std::uint8_t> cmykPixels =
+      test::SeparateToCmyk(chart_, test::CmykPrinterIcc(), 8);
+  const Bitmap reference = Convert(PageOf(PHOTOMETRIC_SEPARATED, 4, 8, cmykPixels), "ref.tif");
+  ASSERT_TRUE(reference);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixturePage page = PageOf(PHOTOMETRIC_SEPARATED, 4, 8, cmykPixels);
+    page.iccProfile = c.profile;
+    const std::string path = dir_ / (std::string(c.name) + ".tif");
+    ASSERT_TRUE(test::WriteTiff(path, {page}));
+    InputHandle input = OpenInput(path);
+    ASSERT_TRUE(TakePage(input, 0));
+    ASSERT_FALSE(CurrentPageReport().notes.empty());
+    EXPECT_NE(CurrentPageReport().notes.front().find(c.reason), std::string::npos)
+        << CurrentPageReport().notes.front();
+    EXPECT_EQ(input.colour, PageColour::kAsStored);
+    CloseInput(input);
+    // The page converts as one without a profile would.
+    const Bitmap written = Convert(page, std::string(c.name) + ".tif");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(ProfileOf(written.get()).empty());
+    EXPECT_GE(test::Psnr(written.get(),
+                         [&] {
+                           std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
+                           for (unsigned y = 0; y < kHeight; ++y) {
+                             for (unsigned x = 0; x < kWidth; ++x) {
+                               const test::Pixel p = test::PixelAt(reference.get(), x, y);
+                               std::uint8_t* q = &rgb[(std::size_t{y} * kWidth + x) * 3];
+                               q[0] = static_cast<std::uint8_t>(p.red);
+                               q[1] = static_cast<std::uint8_t>(p.green);
+                               q[2] = static_cast<std::uint8_t>(p.blue);
+                             }
+                           }
+                           return rgb;
+                         }()),
+              45.0);
+  }
+  // An RGB page with a damaged profile keeps its pixels and loses only the profile.
+  FixturePage rgb = PageOf(PHOTOMETRIC_RGB, 3, 8, chart_);
+  rgb.iccProfile = garbage;
+  for (const int handling : {kIccKeep, kIccSrgb}) {
+    settings::g_settings.iccHandling = handling;
+    const Bitmap written = Convert(rgb, "rgb-garbage.tif");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(ProfileOf(written.get()).empty());
+    EXPECT_GE(test::Psnr(written.get(), chart_), 40.0);
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::engine
