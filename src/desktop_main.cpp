@@ -3,8 +3,13 @@
 #include "desktop/desktop_start.h"
 #include "desktop/dialogs.h"
 #include "desktop/screenshot.h"
+#include "engine/conversion_child.h"
 
 int main(int argc, char** argv) {
+  // The window converts each file in a child process of this program.
+  if (quarlin::engine::IsConversionChildStart(argc, argv)) {
+    return quarlin::engine::RunConversionChild();
+  }
   quarlin::console::SetDesktopHooks({quarlin::desktop::DesktopStart,
                                      quarlin::desktop::RunUninstallPage,
                                      quarlin::desktop::RunScreenshotMode});

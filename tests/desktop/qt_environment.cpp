@@ -28,8 +28,9 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     // Window tests never need a real display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The window converts in child processes of the real program, not of this test program.
-    engine::SetConversionChildProgram(QUARLIN_BINARY);
+    // The window converts in child processes of the real desktop program, as it does when it
+    // runs as that program, not in copies of this test program.
+    engine::SetConversionChildProgram(QUARLIN_DESKTOP_BINARY);
     g_application = std::make_unique<QApplication>(g_argc, g_argv);
   }
   void TearDown() override { g_application.reset(); }
