@@ -13,9 +13,10 @@ struct PageContext {
   int sourceBitDepth = 0;         // bits per pixel as the page was taken, before any step
   int width = 0;                  // after rotation and resizing
   int height = 0;
-  int frameNumber = 0;     // 1-based page number in the input file
-  int outputBitDepth = 0;  // the depth the page is written with (after the auto choice)
-  std::string outputPath;  // where the page goes
+  int frameNumber = 0;         // 1-based page number in the input file
+  int outputBitDepth = 0;      // the depth the page is written with (after the auto choice)
+  bool overlayColour = false;  // a frame or watermark laid colour on the page
+  std::string outputPath;      // where the page goes
 };
 
 }  // namespace quarlin::engine

@@ -155,10 +155,14 @@ void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageCo
   picture = GreyscalePage(std::move(picture));
   picture = ThresholdPage(std::move(picture));
   picture = DitherPage(std::move(picture));
-  picture = DrawFrameBorders(std::move(picture), width, height);
+  // Colour laid on a grey page must survive the automatic depth; the layers are only looked
+  // at when it could make a difference.
+  page.overlayColour = false;
+  bool* laidColour = OverlayColourMatters(page) ? &page.overlayColour : nullptr;
+  picture = DrawFrameBorders(std::move(picture), width, height, laidColour);
   page.width = width;
   page.height = height;
-  picture = DrawWatermark(std::move(picture), width, height, page);
+  picture = DrawWatermark(std::move(picture), width, height, page, laidColour);
   picture = ConvertBitDepth(std::move(picture), page);
 
   page.outputPath = OutputPath(page);

@@ -134,5 +134,31 @@ TEST_F(PageResultsTest, ABackslashAfterTheDotIsPartOfTheExtension) {
   EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
+// The number of colour components a baseline or progressive JPEG declares: 1 grey, 3 colour;
+// 0 when no frame header is found.
+int JpegComponents(const std::string& jpeg) {
+  for (std::size_t i = 2; i + 9 < jpeg.size();) {
+    if (static_cast<unsigned char>(jpeg[i]) != 0xFF) return 0;
+    const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) return jpeg[i + 9];
+    const std::size_t length =
+        static_cast<unsigned char>(jpeg[i + 2]) * 256U + static_cast<unsigned char>(jpeg[i + 3]);
+    i += 2 + length;
+  }
+  return 0;
+}
+
+TEST_F(PageResultsTest, AColourFrameOnAGreyPageIsSavedInColour) {
+  ASSERT_EQ(Convert(dir_ / "scan.tif", {}), (std::vector<std::string>{"scan.jpg"}));
+  EXPECT_EQ(JpegComponents(test::ReadFile(Out() + "/scan.jpg")), 1);
+  const std::vector<std::string> red{"--fr-solid-left=8", "--fr-solid-left-color=FF0000"};
+  ASSERT_EQ(Convert(dir_ / "scan.tif", red), (std::vector<std::string>{"scan.jpg"}));
+  EXPECT_EQ(JpegComponents(test::ReadFile(Out() + "/scan.jpg")), 3);
+  // A grey frame keeps the grey depth.
+  const std::vector<std::string> grey{"--fr-solid-left=8", "--fr-solid-left-color=808080"};
+  ASSERT_EQ(Convert(dir_ / "scan.tif", grey), (std::vector<std::string>{"scan.jpg"}));
+  EXPECT_EQ(JpegComponents(test::ReadFile(Out() + "/scan.jpg")), 1);
+}
+
 }  // namespace
 }  // namespace quarlin::console

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "engine/engine_test_setup.h"
+#include "engine/overlay/overlays.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
@@ -172,6 +174,76 @@ TEST_F(WorkerTest, DeepGreyIsStretchedToItsOwnRangeWhateverStepsComeFirst) {
     EXPECT_LE(low, 8);
     EXPECT_GE(high, 247);
   }
+}
+
+TEST_F(WorkerTest, ColourLaidOnAGreyPageKeepsColourAtTheAutomaticDepth) {
+  const std::string grey = dir_ / "grey.tif";
+  ASSERT_TRUE(
+      test::WriteTiff(grey, {test::GreyPage(90, 40, 8, [](unsigned, unsigned) { return 128U; })}));
+  const std::string bilevel = dir_ / "bilevel.tif";
+  ASSERT_TRUE(test::WriteTiff(
+      bilevel, {test::GreyPage(90, 40, 1, [](unsigned x, unsigned) { return x % 2; })}));
+  const std::string colour = dir_ / "colour.tif";
+  ASSERT_TRUE(test::WriteTiff(
+      colour, {test::RgbPage(90, 40, 8, [](unsigned, unsigned, unsigned) { return 128U; })}));
+  const auto frame = [](const char* colourText, int opacity) {
+    return [=](settings::Settings& s) {
+      s.doFrame = 1;
+      s.solidLeft = 8;
+      s.solidLeftColor = colourText;
+      s.solidOpacity = opacity;
+    };
+  };
+  const auto text = [](const char* fontColour, int backOpacity) {
+    return [=](settings::Settings& s) {
+      s.doWatermark = 1;
+      s.text = "Hi";
+      s.fontColor = fontColour;
+      s.backColor = "000000";
+      s.backOpacity = backOpacity;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(settings::Settings&)> overlay;
+    unsigned greyPageBits;  // of the JPEG written from a grey or 1-bit page
+  };
+  const Case cases[] = {
+      {"red band", frame("FF0000", 255), 24}, {"half-opaque red band", frame("FF0000", 128), 24},
+      {"grey band", frame("808080", 255), 8}, {"invisible red band", frame("FF0000", 0), 8},
+      {"red text", text("FF0000", 0), 24},    {"white text on black", text("FFFFFF", 255), 8},
+  };
+  ASSERT_TRUE(LoadWatermarkFont());
+  const settings::Settings plain = settings::g_settings;
+  for (const Case& c : cases) {
+    for (const std::string& input : {grey, bilevel, colour}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + fs::path(input).filename().string());
+      settings::g_settings = plain;
+      c.overlay(settings::g_settings);
+      PageContext page;
+      page.inputPath = input;
+      ASSERT_TRUE(ConvertFile(page));
+      const Bitmap written = test::LoadPicture(page.outputPath);
+      ASSERT_TRUE(written);
+      EXPECT_EQ(FreeImage_GetBPP(written.get()), input == colour ? 24U : c.greyPageBits);
+      EXPECT_EQ(page.outputBitDepth, static_cast<int>(FreeImage_GetBPP(written.get())));
+      if (std::string(c.name) == "red band") {
+        const test::Pixel band = test::PixelAt(written.get(), 2, 20);
+        EXPECT_GT(band.red, 200);
+        EXPECT_LT(band.green, 60);
+      }
+    }
+  }
+  ReleaseWatermarkFont();
+  // A depth that is set, not automatic, is kept whatever the overlays lay.
+  settings::g_settings = plain;
+  frame("FF0000", 255)(settings::g_settings);
+  g_job.output.automaticDepth = false;
+  g_job.output.bitDepth = 8;
+  PageContext page;
+  page.inputPath = grey;
+  ASSERT_TRUE(ConvertFile(page));
+  EXPECT_EQ(FreeImage_GetBPP(test::LoadPicture(page.outputPath).get()), 8U);
 }
 
 TEST_F(WorkerTest, TheWorkerCountsConvertedFilesInTheRunStatus) {

@@ -8,10 +8,13 @@
 
 namespace quarlin::engine {
 
-// Four solid bands over the page's edges; the page comes back at 24 bits when drawn.
-Bitmap DrawFrameBorders(Bitmap picture, int width, int height);
-// The text or picture watermark; the page comes back at 24 bits when laid.
-Bitmap DrawWatermark(Bitmap picture, int width, int height, const PageContext& page);
+// Four solid bands over the page's edges; the page comes back at 24 bits when drawn. With
+// `laidColour` given, it is set to true when the bands laid colour, not only grey, on the page.
+Bitmap DrawFrameBorders(Bitmap picture, int width, int height, bool* laidColour = nullptr);
+// The text or picture watermark; the page comes back at 24 bits when laid. `laidColour` as
+// for the frame.
+Bitmap DrawWatermark(Bitmap picture, int width, int height, const PageContext& page,
+                     bool* laidColour = nullptr);
 // The watermark text with its file-name tokens expanded for `page`.
 std::string WatermarkText(const PageContext& page);
 

@@ -53,7 +53,7 @@ int BandWidth(int value, int limit) { return std::clamp(value, 0, limit); }
 
 }  // namespace
 
-Bitmap DrawFrameBorders(Bitmap picture, int width, int height) {
+Bitmap DrawFrameBorders(Bitmap picture, int width, int height, bool* laidColour) {
   const settings::Settings& s = settings::g_settings;
   if (s.doFrame == 0 || !picture) return picture;
   picture = ToTwentyFourBits(std::move(picture));
@@ -98,7 +98,7 @@ Bitmap DrawFrameBorders(Bitmap picture, int width, int height) {
       CopyCanvasInto(tile.surface.get(), layer.get(), left, top);
     }
   }
-  return CompositeOver(layer, std::move(picture));
+  return CompositeOver(layer, std::move(picture), laidColour);
 }
 
 }  // namespace quarlin::engine

@@ -76,12 +76,28 @@ Bitmap ToTwentyFourBits(Bitmap picture) {
   return converted;
 }
 
-Bitmap CompositeOver(const Bitmap& layer, Bitmap picture) {
+bool LayerHasColour(FIBITMAP* layer) {
+  if (layer == nullptr || FreeImage_GetBPP(layer) != 32) return false;
+  const unsigned width = FreeImage_GetWidth(layer);
+  const unsigned height = FreeImage_GetHeight(layer);
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* pixel = FreeImage_GetScanLine(layer, static_cast<int>(y));
+    for (unsigned x = 0; x < width; ++x, pixel += 4) {
+      if (pixel[FI_RGBA_ALPHA] == 0) continue;
+      if (pixel[FI_RGBA_RED] != pixel[FI_RGBA_GREEN] || pixel[FI_RGBA_GREEN] != pixel[FI_RGBA_BLUE])
+        return true;
+    }
+  }
+  return false;
+}
+
+Bitmap CompositeOver(const Bitmap& layer, Bitmap picture, bool* laidColour) {
   if (!layer || !picture) return picture;
   // Without the transparency mark FreeImage may treat the alpha bytes as padding.
   FreeImage_SetTransparent(layer.get(), TRUE);
   Bitmap composite(FreeImage_Composite(layer.get(), FALSE, nullptr, picture.get()));
   if (!composite) return picture;
+  if (laidColour != nullptr && !*laidColour && LayerHasColour(layer.get())) *laidColour = true;
   return composite;
 }
 

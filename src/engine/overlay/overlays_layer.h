@@ -36,9 +36,15 @@ Bitmap CanvasToLayer(cairo_surface_t* surface);
 // A page FreeImage cannot convert is handed back as it was.
 Bitmap ToTwentyFourBits(Bitmap picture);
 
+// True when some pixel of the 32-bit `layer` that is not fully transparent has a colour
+// rather than a shade of grey.
+bool LayerHasColour(FIBITMAP* layer);
+
 // `layer` (32 bits, same size) composited over the 24-bit `picture`; the result replaces the
-// picture. When FreeImage refuses, the picture is handed back unchanged.
-Bitmap CompositeOver(const Bitmap& layer, Bitmap picture);
+// picture. When FreeImage refuses, the picture is handed back unchanged. With `laidColour`
+// given, it is set to true when the composite laid colour on the page (and left as it was
+// otherwise), so a grey page can keep that colour at the automatic depth.
+Bitmap CompositeOver(const Bitmap& layer, Bitmap picture, bool* laidColour = nullptr);
 
 }  // namespace quarlin::engine
 

@@ -57,7 +57,8 @@ void PositionMark(int position, std::int64_t W, std::int64_t H, std::int64_t w, 
 
 }  // namespace
 
-Bitmap DrawWatermark(Bitmap picture, int width, int height, const PageContext& page) {
+Bitmap DrawWatermark(Bitmap picture, int width, int height, const PageContext& page,
+                     bool* laidColour) {
   const settings::Settings& s = settings::g_settings;
   if (s.doWatermark == 0 || !picture) return picture;
   picture = ToTwentyFourBits(std::move(picture));
@@ -120,7 +121,7 @@ Bitmap DrawWatermark(Bitmap picture, int width, int height, const PageContext& p
   if (!FreeImage_Paste(layer.get(), mark.get(), static_cast<int>(x), static_cast<int>(y), 256)) {
     return picture;
   }
-  return CompositeOver(layer, std::move(picture));
+  return CompositeOver(layer, std::move(picture), laidColour);
 }
 
 }  // namespace quarlin::engine

@@ -1,5 +1,6 @@
 #include "engine/transform/bit_depth.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -15,6 +16,8 @@ namespace {
 
 // The formats whose 8-bit form is grey rather than a quantized palette.
 constexpr std::array<std::string_view, 4> kGreyEightBitFormats{"j2k", "jp2", "jpg", "jxr"};
+// The depth of plain RGB colour.
+constexpr int kColourDepth = 24;
 // The formats whose 16-bit form is 555 rather than 565.
 constexpr std::array<std::string_view, 2> kFiveFiveFiveFormats{"ico", "tga"};
 
@@ -97,10 +100,22 @@ int AutoBitDepth(std::string_view formatId, int sourceDepth) {
   return depth;
 }
 
+int AutomaticSourceDepth(const PageContext& page) {
+  return page.overlayColour ? std::max(page.sourceBitDepth, kColourDepth) : page.sourceBitDepth;
+}
+
+bool OverlayColourMatters(const PageContext& page) {
+  const OutputValues& output = g_job.output;
+  return output.automaticDepth &&
+         AutoBitDepth(output.formatName, page.sourceBitDepth) <
+             AutoBitDepth(output.formatName, std::max(page.sourceBitDepth, kColourDepth));
+}
+
 Bitmap ConvertBitDepth(Bitmap picture, PageContext& page) {
   const OutputValues& output = g_job.output;
-  const int target = output.automaticDepth ? AutoBitDepth(output.formatName, page.sourceBitDepth)
-                                           : output.bitDepth;
+  const int target = output.automaticDepth
+                         ? AutoBitDepth(output.formatName, AutomaticSourceDepth(page))
+                         : output.bitDepth;
   page.outputBitDepth = target;
   if (!picture) return picture;
   // CMYK pixels only stay CMYK when CMYK is what is asked; every other depth starts from RGB.

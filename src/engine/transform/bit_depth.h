@@ -13,6 +13,13 @@ namespace quarlin::engine {
 // 0 when the format has no catalogue entry.
 int AutoBitDepth(std::string_view formatId, int sourceDepth);
 
+// The depth the automatic choice starts from: the page's source depth, or at least 24 bits
+// when a frame or watermark laid colour on it, so that colour is not saved grey.
+int AutomaticSourceDepth(const PageContext& page);
+// Whether a colour overlay could change the page's automatic depth at all; when it cannot,
+// nobody needs to look for colour in the overlays.
+bool OverlayColourMatters(const PageContext& page);
+
 // The picture at the run's depth (or the automatic depth of `page`, stored in
 // page.outputBitDepth); none when that depth cannot be made.
 Bitmap ConvertBitDepth(Bitmap picture, PageContext& page);

@@ -5,7 +5,9 @@
 #include <ostream>
 #include <string>
 
+#include "engine/overlay/overlays_layer.h"
 #include "engine/page_context.h"
+#include "engine/tiff_fixtures.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 
@@ -691,6 +693,45 @@ TEST_F(PictureWatermarkTest, JpegPicturesAreLaid) {
   ASSERT_TRUE(page);
   EXPECT_TRUE(Near(PixelAt(page.get(), 18, 18), kBlue, 8));
   EXPECT_EQ(PixelAt(page.get(), 5, 5), kWhite);
+}
+
+TEST(OverlayLayerTest, ColourCountsOnlyWhereTheLayerShows) {
+  struct Case {
+    const char* name;
+    BYTE red, green, blue, alpha;
+    bool colour;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"transparent red",   255,   0,   0,   0, false},
+    {"opaque grey",       128, 128, 128, 255, false},
+    {"faint grey",        200, 200, 200,   1, false},
+    {"opaque red",        255,   0,   0, 255, true},
+    {"faint red",         255,   0,   0,   1, true},
+    {"almost grey",        10,  10,  11, 255, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Bitmap layer = NewLayer(6, 4);
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(LayerHasColour(layer.get())) << "empty";
+    BYTE* pixel = FreeImage_GetScanLine(layer.get(), 2) + 4 * 4;
+    pixel[FI_RGBA_RED] = c.red;
+    pixel[FI_RGBA_GREEN] = c.green;
+    pixel[FI_RGBA_BLUE] = c.blue;
+    pixel[FI_RGBA_ALPHA] = c.alpha;
+    EXPECT_EQ(LayerHasColour(layer.get()), c.colour) << c.name;
+
+    // The composite reports it, and never takes a mark back.
+    bool laid = false;
+    Bitmap grey = CompositeOver(
+        layer, test::MakeRgbPicture(6, 4, [](unsigned, unsigned) { return 0x404040U; }), &laid);
+    EXPECT_TRUE(grey);
+    EXPECT_EQ(laid, c.colour) << c.name;
+    laid = true;
+    grey = CompositeOver(layer, std::move(grey), &laid);
+    EXPECT_TRUE(laid) << c.name;
+  }
 }
 
 }  // namespace
