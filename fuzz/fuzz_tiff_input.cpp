@@ -11,10 +11,9 @@
 #include <string>
 
 #include "engine/decode/loading.h"
-#include "engine/job.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "engine/transform/bit_depth.h"
-#include "settings/formats.h"
 #include "settings/settings.h"
 
 namespace {
@@ -42,39 +41,40 @@ class MemoryFile {
   int fd_;
 };
 
-void Prepare() {
+// The run every input goes through: JPEG at its automatic depth, the default settings.
+quarlin::engine::RunContext MakeRun() {
   using namespace quarlin;
   settings::ResetSettings(true);
-  engine::ResetJob();
-  engine::ResetLoadLimits();
+  engine::RunContext run;
+  run.settings = settings::g_settings;
+  run.output.formatName = "jpg";
+  run.output.formatCode = FIF_JPEG;
+  run.output.automaticDepth = true;
   // Pages the fuzzer declares are kept small, so it explores layouts rather than memory.
-  engine::g_loadLimits.maxDecodedPageBytes = std::uint64_t{64} << 20;
-  engine::g_job.output.formatName = "jpg";
-  engine::g_job.output.formatCode = FIF_JPEG;
-  engine::g_job.output.automaticDepth = true;
+  run.limits.maxDecodedPageBytes = std::uint64_t{64} << 20;
+  return run;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarlin::engine;
-  static const bool prepared = (Prepare(), true);
-  (void)prepared;
+  static const RunContext run = MakeRun();
+  const FileContext context;
   const MemoryFile file(data, size);
   InputHandle input = OpenInput(file.path());
   if (input.pageCount > 0) {
-    const PageSpan span = PageRange(input.pageCount);
+    const PageSpan span = PageRange(input.pageCount, run.settings);
     // A few pages at most, so one input cannot take the whole run.
     const int last = std::min(span.last, span.first + 3);
     for (int q = span.first; q <= last; ++q) {
-      Bitmap picture = TakePage(input, q);
-      if (!picture) continue;
-      PageContext page;
-      page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
-      picture = FixOldJpegPage(std::move(picture), input);
+      TakenPage taken = TakePage(input, q, run);
+      if (!taken.picture) continue;
+      PageContext page(run, context, q + 1, 0);
+      page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
+      Bitmap picture = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run.limits);
       picture = NormalizePage(std::move(picture));
       picture = ConvertBitDepth(std::move(picture), page);
-      AttachSourceProfile(picture.get(), input.layout);
     }
   }
   CloseInput(input);

@@ -328,8 +328,6 @@ std::optional<int> RunCommandLine() {
   if (!g_commandLine.quiet) {
     platform::WriteLine(settings::VersionedTitle() + " - " + std::string(settings::SiteAddress()));
   }
-  engine::g_job.commandLine = true;
-  engine::g_job.debug = DebugMode();
   const int status = ValidateAndRun(g_commandLine.quiet);
   if (g_commandLine.pause) {
     platform::WriteLine(kPressAnyKey);

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,7 +21,7 @@
 #include "console/settings_echo.h"
 #include "engine/batch_inputs.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -119,16 +121,6 @@ std::string CompleteOutputFolder(std::string folder) {
   return folder;
 }
 
-// The run's font lives for one run, whatever way the run ends.
-struct WatermarkFontRelease {
-  WatermarkFontRelease() = default;
-  WatermarkFontRelease(const WatermarkFontRelease&) = delete;
-  WatermarkFontRelease& operator=(const WatermarkFontRelease&) = delete;
-  ~WatermarkFontRelease() {
-    if (engine::WatermarkFontLoaded()) engine::ReleaseWatermarkFont();
-  }
-};
-
 // The progress line while the worker runs, on a terminal only.
 void ShowProgress(std::int32_t total, std::chrono::steady_clock::time_point start) {
   ProgressState state;
@@ -146,13 +138,13 @@ void ShowProgress(std::int32_t total, std::chrono::steady_clock::time_point star
   platform::SetStatusLine(ProgressText(state));
 }
 
-void RunWorker(bool progress, std::int32_t total) {
+void RunWorker(const engine::RunContext& run, bool progress, std::int32_t total) {
   engine::PrepareRunStatus();
   const auto start = std::chrono::steady_clock::now();
   std::atomic<bool> finished{false};
   try {
-    std::thread worker([&finished] {
-      engine::ConversionWorker();
+    std::thread worker([&finished, &run] {
+      engine::ConversionWorker(run);
       finished = true;
     });
     constexpr auto kInterval = std::chrono::milliseconds(100);
@@ -163,7 +155,7 @@ void RunWorker(bool progress, std::int32_t total) {
     worker.join();
   } catch (const std::system_error&) {
     // No second thread to be had: convert on this one; the main thread only waits anyway.
-    engine::ConversionWorker();
+    engine::ConversionWorker(run);
   }
   if (progress) platform::SetStatusLine({});
 }
@@ -207,9 +199,6 @@ int ValidateAndRun(bool quiet) {
   const BatchValues& batch = commandLine.batch;
   const bool batchRun = batch.Given();
   const bool debug = DebugMode();
-  const WatermarkFontRelease fontRelease;
-  engine::g_job.commandLine = true;
-  engine::g_job.debug = debug && (commandLine.inputGiven || batchRun);
 
   Status(kPreparing, quiet);
   const std::string& input = commandLine.inputPath;
@@ -261,15 +250,12 @@ int ValidateAndRun(bool quiet) {
     if (!report->IsOpen()) return Fail("Error: Invalid report file");
   }
 
-  engine::OutputValues& output = engine::g_job.output;
-  output.formatName = outputFormat;
-  output.formatCode = formats::LookupOutputFormat(outputFormat).freeImageFormat;
-  // The output format's own bit-depth setting ("JPG BPP" for jpg).
-  const settings::SettingDescriptor* depth =
-      settings::FindSetting("Output", settings::ToUpperAscii(outputFormat) + " BPP");
-  output.bitDepth = depth ? settings::Int32Field(settings::g_settings, *depth) : 0;
-  output.saveFlags = formats::SaveFlags(outputFormat);
-  output.automaticDepth = output.bitDepth == 0;
+  const std::optional<engine::RunContext> run = engine::PrepareRun(
+      outputFormat, outputFolder,
+      debug && (commandLine.inputGiven || batchRun) ? engine::ConsoleLines::kDebug
+                                                    : engine::ConsoleLines::kFailures);
+  // The font was found a moment ago by the checks; fontconfig may still have changed since.
+  if (!run) return Fail("Error: Invalid watermark font");
   engine::g_job.outputFolder = outputFolder;
 
   Status(kImporting, quiet);
@@ -320,7 +306,7 @@ int ValidateAndRun(bool quiet) {
     if (batchRun && file.outcome == engine::Outcome::kFailed) NameFailure(file.input, file.reason);
   };
   Status(kConverting, quiet);
-  RunWorker(!quiet && platform::IsErrorTerminal(), added);
+  RunWorker(*run, !quiet && platform::IsErrorTerminal(), added);
   engine::g_job.fileDone = nullptr;
   std::int32_t converted = 0;
   std::int32_t skipped = 0;

@@ -4,7 +4,7 @@
 
 #include "console/console_texts.h"
 #include "console/options.h"
-#include "engine/overlay/overlays.h"
+#include "engine/overlay/watermark_font.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "resources/language.h"
@@ -47,7 +47,7 @@ enum class Check : std::uint8_t {
   Positive,        // 1 or more
   Percent,         // -100 to 100
   Gamma,           // 0.01 to 9.99 as 32-bit floats; not a number fails
-  WatermarkFont,   // the run's watermark font can be made (and is made)
+  WatermarkFont,   // the run's watermark font can be made
   WatermarkImage,  // the picture is an existing file of at least one byte
 };
 
@@ -313,7 +313,7 @@ bool Passes(const EchoRow& row, std::string_view outputFormat) {
       const float gamma = settings::FloatField(settings::g_settings, d);
       return gamma >= 0.01f && gamma <= 9.99f;
     }
-    case Check::WatermarkFont: return engine::LoadWatermarkFont();
+    case Check::WatermarkFont: return engine::LoadWatermarkFont(settings::g_settings).has_value();
     case Check::WatermarkImage:
       return platform::FileSize(settings::StringField(settings::g_settings, d)) >= 1;
   }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "desktop/main_window.h"
+#include "desktop/session.h"
 #include "engine/batch_inputs.h"
 #include "engine/job.h"
 #include "platform/files.h"
@@ -200,10 +201,10 @@ bool SelectInputFile() {
   MainWindow* window = TheMainWindow();
   const std::string chosen =
       g_openFilePicker(window, resources::LanguageText("Dialog", "Select Input Files"),
-                       engine::g_job.rememberedInputPath, InputFileFilterText());
+                       g_session.rememberedInputPath, InputFileFilterText());
   const bool accepted = !chosen.empty() && AcceptInputFile(chosen);
   // The next run sets it again from the input field.
-  engine::g_job.rememberedInputPath.clear();
+  g_session.rememberedInputPath.clear();
   if (window != nullptr) window->PostLayoutStep();
   return accepted;
 }

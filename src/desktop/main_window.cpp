@@ -22,6 +22,7 @@
 
 #include "desktop/input_output.h"
 #include "desktop/preferences/preferences_window.h"
+#include "desktop/session.h"
 #include "desktop/window_placement.h"
 #include "engine/job.h"
 #include "resources/language.h"
@@ -382,6 +383,7 @@ void New() {
   if (window == nullptr) return;
   FillOutputFolderBox();
   engine::ResetJob();
+  ResetSession();
   window->InputField()->clear();
   window->OutputFolderBox()->setCurrentIndex(-1);
   window->SetStatusText(resources::LanguageText("General", "Ready"));

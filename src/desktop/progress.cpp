@@ -13,14 +13,17 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
+#include "desktop/session.h"
 #include "desktop/show_warning.h"
 #include "engine/conversion_child.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/overlay/watermark_font.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 #include "platform/machine.h"
@@ -79,7 +82,7 @@ constexpr std::array<PreRunCheck, 8> kPreRunChecks = {{
    [] { return engine::g_job.outputFolder; },                                                  true},
   {[] { return S().doImageResize != 0 && S().imageWidth == 0; },  "Invalid width",    nullptr, true},
   {[] { return S().doImageResize != 0 && S().imageHeight == 0; }, "Invalid height",   nullptr, true},
-  {[] { return S().doWatermark == 1 && !engine::LoadWatermarkFont(); }, "Invalid watermark font",
+  {[] { return S().doWatermark == 1 && !engine::LoadWatermarkFont(S()); }, "Invalid watermark font",
    [] { return S().font; },                                                                    false},
   {[] { return S().doWatermark == 2 && S().image.empty(); }, "Empty watermark image", nullptr, false},
   {[] { return S().doWatermark == 2 && platform::FileSize(S().image) <= 0; }, "Invalid watermark image",
@@ -93,18 +96,6 @@ std::string ChosenFormat(const MainWindow& window) {
   const int index = window.OutputFormatBox()->currentData().toInt();
   return std::string(
       formats[index >= 0 && static_cast<std::size_t>(index) < formats.size() ? index : 0]);
-}
-
-// Format code, bit depth (the format's `Output` / `<ID> BPP`), save flags and the
-// automatic-depth mark of the chosen format.
-void SetOutputValues() {
-  engine::OutputValues& output = engine::g_job.output;
-  const std::string& name = output.formatName;
-  output.formatCode = settings::formats::LookupOutputFormat(name).freeImageFormat;
-  const auto* depth = settings::FindSetting("Output", settings::ToUpperAscii(name) + " BPP");
-  output.bitDepth = depth != nullptr ? settings::Int32Field(settings::g_settings, *depth) : 0;
-  output.saveFlags = settings::formats::SaveFlags(name);
-  output.automaticDepth = output.bitDepth == 0;
 }
 
 }  // namespace
@@ -137,13 +128,13 @@ std::string ShortenMiddle(const std::string& text, int maxCharacters) {
   return (wide.left(keep) + "..." + wide.right(keep)).toStdString();
 }
 
-bool PrepareDesktopRun() {
+std::optional<engine::RunContext> PrepareDesktopRun() {
   MainWindow* window = TheMainWindow();
-  if (window == nullptr) return false;
+  if (window == nullptr) return std::nullopt;
   engine::Job& job = engine::g_job;
 
   const std::string input(settings::Trim(window->InputField()->text().toStdString()));
-  job.rememberedInputPath = input;
+  g_session.rememberedInputPath = input;
   job.inputs.clear();
   if (!input.empty() && platform::IsExistingFolder(input)) {
     // The folder is read again: files may have come or gone since it was chosen.
@@ -156,36 +147,42 @@ bool PrepareDesktopRun() {
   job.parallelJobs = jobs > 0 ? jobs : platform::AvailableCores();
   job.outputFolder =
       std::string(settings::Trim(window->OutputFolderBox()->currentText().toStdString()));
-  job.output.formatName = ChosenFormat(*window);
 
   SetMainStatus("General", "Preparing");
   for (const PreRunCheck& check : kPreRunChecks) {
     if (!check.fails()) continue;
     if (check.stopsStatus) SetMainStatus("Msg", "Conversion is not complete");
     ShowMessageWarning(check.messageKey, check.argument != nullptr ? check.argument() : "");
-    return false;
+    return std::nullopt;
+  }
+  std::optional<engine::RunContext> run =
+      engine::PrepareRun(ChosenFormat(*window), job.outputFolder, engine::ConsoleLines::kNone);
+  if (!run) {
+    // The font the check found a moment ago is gone: the same warning as the check's.
+    ShowMessageWarning("Invalid watermark font", S().font);
+    return std::nullopt;
   }
 
-  SetOutputValues();
   if (RememberOutputFolder(job.outputFolder)) FillOutputFolderBox();
   SetMainStatus("General", "Converting");
-  return true;
+  return run;
 }
 
 void StartConversion() {
   MainWindow* window = TheMainWindow();
-  if (window != nullptr && PrepareDesktopRun()) {
-    ProgressWindow progress(window);
+  if (window == nullptr) return;
+  if (std::optional<engine::RunContext> run = PrepareDesktopRun()) {
+    ProgressWindow progress(window, std::move(*run));
     progress.Run();
   }
-  if (engine::WatermarkFontLoaded()) engine::ReleaseWatermarkFont();
 }
 
 ProgressWindow* ProgressWindow::Current() { return g_currentProgressWindow; }
 
-ProgressWindow::ProgressWindow(QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent, engine::RunContext run)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      run_(std::move(run)) {
   const std::string title = Text("Dialog", "Convert Progress");
   setWindowTitle(QText(title));
   setFixedSize(300, 130);
@@ -240,7 +237,7 @@ void ProgressWindow::StartWorker() {
   try {
     worker_ = std::thread([this] {
       // Each file in a child process: a decoder crash fails the file, not the window.
-      engine::ConversionWorkerWith(engine::ConvertFileInChild);
+      engine::ConversionWorkerWith(run_, engine::ConvertFileInChild);
       workerDone_ = true;
     });
     workerStarted_ = true;

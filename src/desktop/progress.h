@@ -1,5 +1,5 @@
 #pragma once
-// A desktop run: the checks before it, the run's output values, and the modal progress window
+// A desktop run: the checks before it, the run's preparation, and the modal progress window
 // that follows the worker thread through the run status.
 
 #include <QDialog>
@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "engine/run_context.h"
 
 class QLabel;
 class QProgressBar;
@@ -23,11 +26,11 @@ std::string FormatDuration(std::int64_t milliseconds);
 std::string ShortenMiddle(const std::string& text, int maxCharacters);
 
 // Takes the input field and the output-folder box into the job, makes the checks (the first
-// failing one shows its warning) and sets the run's output values. True when the run can
-// start; a text watermark's font is then loaded.
-bool PrepareDesktopRun();
-// The whole run: PrepareDesktopRun, the progress window, and the release of the run's font.
-// Returns when the progress window has closed.
+// failing one shows its warning) and prepares the run: its output values and, for a text
+// watermark, its font. None when the run cannot start.
+std::optional<engine::RunContext> PrepareDesktopRun();
+// The whole run: PrepareDesktopRun and the progress window. Returns when the progress window
+// has closed.
 void StartConversion();
 
 // The progress window of one run. It starts the worker when shown and polls the run status
@@ -36,7 +39,7 @@ class ProgressWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit ProgressWindow(QWidget* parent);
+  ProgressWindow(QWidget* parent, engine::RunContext run);
   ~ProgressWindow() override;
 
   QLabel* StatusLabel() const { return status_; }
@@ -63,6 +66,7 @@ class ProgressWindow : public QDialog {
   // The close request: asks to stop a running worker; true when the window may close.
   bool CloseRequested();
 
+  const engine::RunContext run_;  // read by the worker thread while the window lives
   QLabel* status_ = nullptr;
   QLabel* time_ = nullptr;
   QProgressBar* bar_ = nullptr;

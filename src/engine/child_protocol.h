@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/file_outcome.h"
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {

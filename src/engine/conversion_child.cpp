@@ -21,8 +21,9 @@
 #include "engine/decode/page_messages.h"
 #include "engine/file_outcome.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/overlay/watermark_font.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "platform/file_descriptor.h"
 #include "platform/signal_cleanup.h"
@@ -61,19 +62,19 @@ bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
   }
 }
 
-ChildJob JobOf(const PageContext& page) {
+ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
-  job.settings = settings::g_settings;
+  job.settings = run.settings;
   // A lone file's pages share the run's cores; several files already run side by side, each
   // child converting its pages one after another.
   job.settings.parallelJobs = g_job.inputs.size() == 1 ? g_job.parallelJobs : 1;
-  job.inputPath = page.inputPath;
-  job.relativeSubfolder = page.relativeSubfolder;
+  job.inputPath = file.inputPath;
+  job.relativeSubfolder = file.relativeSubfolder;
   job.inputBaseFolder = g_job.inputBaseFolder;
-  job.outputFolder = g_job.outputFolder;
-  job.output = g_job.output;
-  job.randomNumber = g_job.randomNumber;
-  job.fileCounter = g_job.fileCounter;
+  job.outputFolder = run.outputFolder;
+  job.output = run.output;
+  job.randomNumber = file.randomNumber;
+  job.fileCounter = file.fileCounter;
   return job;
 }
 
@@ -133,8 +134,8 @@ ChildStartHook SetChildStartHook(ChildStartHook hook) {
   return previous;
 }
 
-void ConvertFileInChild(PageContext& page, FileOutcome& file) {
-  file.input = page.inputPath;
+void ConvertFileInChild(const RunContext& run, const FileContext& input, FileOutcome& file) {
+  file.input = input.inputPath;
   double partDone = 0;  // of this file, as the child reported it
   const auto fail = [&](const std::string& reason) {
     file.outcome = Outcome::kFailed;
@@ -163,7 +164,7 @@ void ConvertFileInChild(PageContext& page, FileOutcome& file) {
   if (g_childStartHook != nullptr) g_childStartHook(*child);
 
   // A child that has died already refuses the job: its end is read and reaped all the same.
-  if (SendAll(mine.get(), EncodeChildJob(JobOf(page)))) ::shutdown(mine.get(), SHUT_WR);
+  if (SendAll(mine.get(), EncodeChildJob(JobOf(run, input)))) ::shutdown(mine.get(), SHUT_WR);
 
   ChildRecordReader reader;
   std::optional<FileOutcome> outcome;
@@ -195,7 +196,7 @@ void ConvertFileInChild(PageContext& page, FileOutcome& file) {
   while (::waitpid(*child, &status, 0) < 0 && errno == EINTR) {
   }
   if (const int signal = StoppingSignal(status, outcome.has_value())) {
-    ListStopped(page.inputPath, signal);
+    ListStopped(input.inputPath, signal);
     fail("the converter stopped unexpectedly (signal " + std::to_string(signal) + ")");
     return;
   }
@@ -204,7 +205,7 @@ void ConvertFileInChild(PageContext& page, FileOutcome& file) {
     return;
   }
   file = std::move(*outcome);
-  file.input = page.inputPath;
+  file.input = input.inputPath;
 }
 
 namespace {
@@ -241,25 +242,29 @@ int RunConversionChild() {
   std::optional<ChildJob> job = DecodeChildJob(bytes);
   if (!job) return 2;
 
-  settings::g_settings = std::move(job->settings);
+  // The run as the window prepared it, but for its font, which is loaded here.
+  RunContext run;
+  run.settings = std::move(job->settings);
+  run.output = job->output;
+  run.outputFolder = job->outputFolder;
   ResetJob();
   g_job.inputBaseFolder = job->inputBaseFolder;
   g_job.outputFolder = job->outputFolder;
-  g_job.output = job->output;
-  g_job.randomNumber = job->randomNumber;
-  g_job.fileCounter = job->fileCounter;
   g_job.inputs[job->inputPath] = InputEntry{1, job->relativeSubfolder};
   InstallLibraryMessageHandlers();
 
-  PageContext page;
-  page.inputPath = job->inputPath;
-  page.relativeSubfolder = job->relativeSubfolder;
+  FileContext input;
+  input.inputPath = job->inputPath;
+  input.relativeSubfolder = job->relativeSubfolder;
+  input.randomNumber = job->randomNumber;
+  input.fileCounter = job->fileCounter;
   FileOutcome file;
-  file.input = page.inputPath;
-  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, page.inputPath));
+  file.input = input.inputPath;
+  SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kMessage, input.inputPath));
   // The window checked the font; a font gone since then fails the file rather than leave
   // the text out.
-  if (settings::g_settings.doWatermark == 1 && !LoadWatermarkFont()) {
+  if (run.settings.doWatermark == 1) run.watermarkFont = LoadWatermarkFont(run.settings);
+  if (run.settings.doWatermark == 1 && !run.watermarkFont) {
     file.reason = "the watermark font could not be loaded";
     file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
   } else {
@@ -277,11 +282,10 @@ int RunConversionChild() {
     } catch (const std::system_error&) {
       // Without a thread the progress comes all at once at the end.
     }
-    ConvertFileSideBySide(page, file, settings::g_settings.parallelJobs);
+    ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;
     if (reporting) reporting->join();
     reporter.Report();
-    ReleaseWatermarkFont();
   }
   SendAll(kConversionChildFd, EncodeChildRecord(ChildRecord::kOutcome, EncodeFileOutcome(file)));
   return 0;

@@ -9,7 +9,8 @@
 
 namespace quarlin::engine {
 
-struct PageContext;
+struct RunContext;
+struct FileContext;
 struct FileOutcome;
 
 // The first and only argument that starts the program as a conversion child.
@@ -17,12 +18,12 @@ inline constexpr const char* kConversionChildArgument = "--conversion-child";
 // The child's end of the socket to its parent.
 inline constexpr int kConversionChildFd = 3;
 
-// A FileConversion for ConversionWorkerWith: converts the file of `page` in a child process
-// with the current settings and job, copying its messages and page progress into the run
+// A FileConversion for ConversionWorkerWith: converts `file` in a child process with the
+// run's settings and output values, copying its messages and page progress into the run
 // status as they come, and files the outcome the child sends. A child that ends by a signal
 // fails the file ("the converter stopped unexpectedly (signal N)"), which the run status
 // also lists among its stopped files.
-void ConvertFileInChild(PageContext& page, FileOutcome& file);
+void ConvertFileInChild(const RunContext& run, const FileContext& file, FileOutcome& outcome);
 
 // True for the program started as a conversion child: the one argument, and the socket at
 // kConversionChildFd. Anything else is an ordinary start.

@@ -23,6 +23,7 @@ struct PageOutcome {
   int height = 0;
   std::uint64_t bytes = 0;  // of the file written
   std::int64_t ms = 0;      // from taking the page to its save
+  int outputBitDepth = 0;   // what the next page's "%bpp%" shows before its own depth is known
 };
 
 struct FileOutcome {

@@ -1,6 +1,6 @@
 #pragma once
-// The job: what to convert, where to, with which format and flags, and the run status
-// through which the front end and the worker thread talk while a run lasts.
+// The job: what to convert and where to, and the run status through which the front end and
+// the worker thread talk while a run lasts.
 
 #include <atomic>
 #include <cstdint>
@@ -19,31 +19,20 @@ struct InputEntry {
   std::string relativeSubfolder;
 };
 
-struct OutputValues {
-  std::string formatName;  // "jpg"
-  int formatCode = 0;      // FREE_IMAGE_FORMAT
-  int bitDepth = 0;        // 0 = automatic
-  int saveFlags = 0;
-  bool automaticDepth = false;  // set when the bit-depth setting was 0
-};
-
 struct Job {
   std::string programFolder;  // with a trailing "/"
   // Sorted by path, each path once. AddInputFile keeps one entry; a batch adds many.
   std::map<std::string, InputEntry> inputs;
   std::string inputBaseFolder;
-  std::string outputFolder;  // completed to end with "/" by the run's preparation
-  OutputValues output;
+  std::string outputFolder;  // as the face took it; the run's own copy is in its RunContext
+  // What the next converted file is given: they move on only after a file was converted, and
+  // keep counting from one run to the next.
   std::int32_t randomNumber = 1;  // 1..99999, the "%rnd%" token
   std::int32_t fileCounter = 1;   // the "%n%" token
-  bool commandLine = false;       // set by a console run
-  bool debug = false;             // console "-d": the worker prints its lines
   int parallelJobs = 1;           // pages converted at once; 1 is the one-at-a-time run
   bool skipExisting = false;      // an input whose outputs all exist is not converted again
   // Told of every file when it is done, in input order, one call at a time (on any thread).
   std::function<void(const FileOutcome&)> fileDone;
-  std::string rememberedInputPath;  // the desktop's last accepted input
-  int preferencesPage = 0;          // the page the preferences window opens on
 };
 
 extern Job g_job;

@@ -98,7 +98,8 @@ class BandQueue {
 // The encoder's header for the page: the profile and resolution the whole-page path puts on
 // the page's picture, found by the same steps on a one-pixel picture of the same kind, so
 // both paths keep the very same rules.
-bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader& header) {
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling,
+                JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
@@ -111,7 +112,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, JpegPageHeader&
   }
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
-  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, settings::g_settings.iccHandling);
+  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, iccHandling);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;
@@ -183,10 +184,10 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
 
 int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
 
-bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request,
+bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
                 std::string& problem) {
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, header)) {
+  if (!PageHeader(tiff, layout, request.flags, iccHandling, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,158 +32,158 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/machine.h"
-#include "settings/settings.h"
 #include "util/text_util.h"
 
 namespace quarlin::engine {
 
 namespace {
 
-using settings::g_settings;
 using Clock = std::chrono::steady_clock;
 
-bool DebugRun() { return g_job.commandLine && g_job.debug; }
-
-void DebugLine(const std::string& text) {
-  if (DebugRun()) platform::WriteLine(text);
+void DebugLine(const RunContext& run, const std::string& text) {
+  if (run.debug) platform::WriteLine(text);
 }
 
 std::int64_t MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// What was left out of the page without failing it (a profile, a metadata block).
-void ReportPageNotes(int frameNumber) {
-  for (const std::string& note : CurrentPageReport().notes) {
-    DebugLine("[WARNING] Page " + std::to_string(frameNumber) + ": " + note);
-  }
-}
-
 std::string PageFailureText(const std::string& reason) {
   return reason.empty() ? std::string("the page could not be converted") : reason;
 }
 
-// Files the page's outcome. A console run names every failed page and its reason, debug mode
-// or not: without it a file with one bad page ends in "Conversion stopped" and nothing to go on.
-void PageFailed(FileOutcome& file, PageOutcome page, const std::string& reason) {
+// The page's outcome as failed. A console run names every failed page and its reason, debug
+// mode or not: without it a file with one bad page ends in "Conversion stopped" and nothing
+// to go on.
+PageOutcome PageFailed(const RunContext& run, PageOutcome page, const std::string& reason) {
   page.outcome = Outcome::kFailed;
   page.reason = PageFailureText(reason);
-  if (g_job.commandLine) {
+  if (run.consoleRun) {
     platform::WriteErrorLine("[ERROR] Page " + std::to_string(page.page.value_or(0)) + ": " +
                              page.reason);
   }
-  file.pages.push_back(std::move(page));
+  return page;
 }
 
-SaveRequest SaveRequestFor(const PageContext& page) {
-  SaveRequest request;
-  request.target = page.outputPath;
-  request.inputPath = page.inputPath;
-  if (g_settings.keepSubfolders != 0 && !page.relativeSubfolder.empty()) {
-    request.createBelow = g_job.outputFolder;
+// What was left out of the page without failing it (a profile, a metadata block).
+void ReportPageNotes(const RunContext& run, int frameNumber) {
+  for (const std::string& note : CurrentPageReport().notes) {
+    DebugLine(run, "[WARNING] Page " + std::to_string(frameNumber) + ": " + note);
   }
-  request.formatCode = g_job.output.formatCode;
-  request.flags = g_job.output.saveFlags;
-  return request;
 }
 
-// The file written for a page that was saved.
-void PageWritten(FileOutcome& file, PageOutcome outcome, const std::string& path) {
+// The page's outcome as written to `path`.
+PageOutcome PageWritten(PageOutcome outcome, const std::string& path) {
   outcome.outcome = Outcome::kConverted;
   const std::int64_t size = platform::FileSize(path);
   outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-  file.pages.push_back(std::move(outcome));
+  return outcome;
+}
+
+SaveRequest SaveRequestFor(const PageContext& page) {
+  const RunContext& run = page.run;
+  SaveRequest request;
+  request.target = page.outputPath;
+  request.inputPath = page.file.inputPath;
+  if (run.settings.keepSubfolders != 0 && !page.file.relativeSubfolder.empty()) {
+    request.createBelow = run.outputFolder;
+  }
+  request.formatCode = run.output.formatCode;
+  request.flags = run.output.saveFlags;
+  return request;
 }
 
 // Whether page `index` goes from the decoder to the file row by row: its pixels pass every
-// step unchanged and its layout is one the row decoder reads.
-bool StreamsToFile(InputHandle& input, int index) {
-  const OutputValues& output = g_job.output;
-  if (!PipelineKeepsPixels(g_settings, output.formatCode,
+// step unchanged and its layout, read into `layout`, is one the row decoder reads.
+bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLayout& layout) {
+  const OutputValues& output = run.output;
+  if (!PipelineKeepsPixels(run.settings, output.formatCode,
                            output.automaticDepth ? 0 : output.bitDepth)) {
     return false;
   }
   BeginPageReport();
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
-  ReadPageLayout(input.tiff.get(), input.layout);
-  if (!StreamableLayout(input.tiff.get(), input.layout)) return false;
+  ReadPageLayout(input.tiff.get(), layout);
+  if (!StreamableLayout(input.tiff.get(), layout)) return false;
   // Pages converted to sRGB change their pixels: they take the whole-page path.
-  if (g_settings.iccHandling == kIccSrgb && !input.layout.iccProfile.empty()) return false;
-  const int depth = StreamedBitDepth(input.layout);
+  if (run.settings.iccHandling == kIccSrgb && !layout.iccProfile.empty()) return false;
+  const int depth = StreamedBitDepth(layout);
   return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
                                : output.bitDepth == depth;
 }
 
-// The page `input` is positioned on, decoded and written at once, filing its outcome.
-void StreamToFile(const InputHandle& input, int pageCount, PageContext& page, PageOutcome outcome,
-                  FileOutcome& file) {
-  page.sourceBitDepth = StreamedBitDepth(input.layout);
-  page.width = static_cast<int>(input.layout.width);
-  page.height = static_cast<int>(input.layout.height);
+// The page `input` is positioned on, decoded and written at once.
+PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, PageContext& page,
+                         PageOutcome outcome) {
+  page.sourceBitDepth = StreamedBitDepth(layout);
+  page.width = static_cast<int>(layout.width);
+  page.height = static_cast<int>(layout.height);
   page.outputBitDepth = page.sourceBitDepth;
   page.outputPath = OutputPath(page);
-  if (NeedsFrameSuffix(pageCount))
+  if (NeedsFrameSuffix(page.run.settings, input.pageCount)) {
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
+  }
   outcome.output = page.outputPath;
   outcome.width = page.width;
   outcome.height = page.height;
+  outcome.outputBitDepth = page.outputBitDepth;
   std::string problem;
-  NoteUnusableProfile(input.layout);
-  const bool saved = StreamPage(input.tiff.get(), input.layout, SaveRequestFor(page), problem);
-  ReportPageNotes(page.frameNumber);
+  NoteUnusableProfile(layout);
+  const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page),
+                                page.run.settings.iccHandling, problem);
+  ReportPageNotes(page.run, page.frameNumber);
   if (!saved) {
-    PageFailed(file, std::move(outcome),
-               CurrentPageReport().failed ? CurrentPageReport().reason : problem);
-    return;
+    return PageFailed(page.run, std::move(outcome),
+                      CurrentPageReport().failed ? CurrentPageReport().reason : problem);
   }
-  PageWritten(file, std::move(outcome), page.outputPath);
+  return PageWritten(std::move(outcome), page.outputPath);
 }
 
-// Runs one page from its decoded copy to the save, filing its outcome.
-void ConvertPage(Bitmap picture, const InputHandle& input, int pageCount, PageContext& page,
-                 PageOutcome outcome, FileOutcome& file) {
-  picture = RotatePage(std::move(picture));
+// Runs one page from its decoded copy to the save.
+PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutcome outcome) {
+  const RunContext& run = page.run;
+  Bitmap picture = RotatePage(std::move(taken.picture), run);
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
   int height = picture ? static_cast<int>(FreeImage_GetHeight(picture.get())) : 0;
-  picture = ResizePage(std::move(picture), width, height);
+  picture = ResizePage(std::move(picture), width, height, run);
   if (picture) {
     width = static_cast<int>(FreeImage_GetWidth(picture.get()));
     height = static_cast<int>(FreeImage_GetHeight(picture.get()));
   }
   picture = NormalizePage(std::move(picture));
-  picture = FlipPage(std::move(picture));
-  picture = AdjustPageColours(std::move(picture));
-  picture = GreyscalePage(std::move(picture));
-  picture = ThresholdPage(std::move(picture));
-  picture = DitherPage(std::move(picture));
+  picture = FlipPage(std::move(picture), run);
+  picture = AdjustPageColours(std::move(picture), run);
+  picture = GreyscalePage(std::move(picture), run);
+  picture = ThresholdPage(std::move(picture), run);
+  picture = DitherPage(std::move(picture), run);
   // Colour laid on a grey page must survive the automatic depth; the layers are only looked
   // at when it could make a difference.
   page.overlayColour = false;
   bool* laidColour = OverlayColourMatters(page) ? &page.overlayColour : nullptr;
-  picture = DrawFrameBorders(std::move(picture), width, height, laidColour);
+  picture = DrawFrameBorders(std::move(picture), run, laidColour);
   page.width = width;
   page.height = height;
-  picture = DrawWatermark(std::move(picture), width, height, page, laidColour);
+  picture = DrawWatermark(std::move(picture), page, laidColour);
   picture = ConvertBitDepth(std::move(picture), page);
 
   page.outputPath = OutputPath(page);
-  if (NeedsFrameSuffix(pageCount))
+  if (NeedsFrameSuffix(run.settings, pageCount)) {
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
-  AttachOutputProfile(picture.get(), input.layout, input.colour, g_settings.iccHandling);
-  if (g_job.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
+  }
+  AttachOutputProfile(picture.get(), taken.layout, taken.colour, run.settings.iccHandling);
+  if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
-  const SaveRequest request = SaveRequestFor(page);
   outcome.output = page.outputPath;
+  outcome.outputBitDepth = page.outputBitDepth;
   if (picture) {
     outcome.width = static_cast<int>(FreeImage_GetWidth(picture.get()));
     outcome.height = static_cast<int>(FreeImage_GetHeight(picture.get()));
   }
   std::string problem;
-  if (!SavePage(picture.get(), request, problem)) {
-    PageFailed(file, std::move(outcome), problem);
-    return;
+  if (!SavePage(picture.get(), SaveRequestFor(page), problem)) {
+    return PageFailed(run, std::move(outcome), problem);
   }
-  PageWritten(file, std::move(outcome), page.outputPath);
+  return PageWritten(std::move(outcome), page.outputPath);
 }
 
 // Adds the fraction of the file now done to the run's progress.
@@ -198,77 +199,44 @@ PageBudget* g_budget = nullptr;
 
 // What a page takes while it is converted (its working set); a page written while it is
 // decoded holds a few rows only.
-std::uint64_t PageBytes(InputHandle& input, int index, bool streamed) {
+std::uint64_t PageBytes(const RunContext& run, InputHandle& input, int index) {
   constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
-  if (streamed) return kStreamedBytes;
-  if (!SelectPage(input, index)) return 0;
   PageLayout layout;
+  if (StreamsToFile(run, input, index, layout)) return kStreamedBytes;
+  if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return 0;
   ReadPageLayout(input.tiff.get(), layout);
-  return PageMemoryNeeded(input.tiff.get(), layout);
+  return PageMemoryNeeded(input.tiff.get(), layout, run);
 }
 
-// Converts page `q` of the open input, filing exactly one outcome for it.
-void ConvertPageAt(InputHandle& input, int pageCount, int q, PageContext& page, FileOutcome& file) {
-  page.frameNumber = q + 1;
-  PageOutcome outcome;
-  outcome.page = page.frameNumber;
-  const Clock::time_point start = Clock::now();
-  const bool streamed = StreamsToFile(input, q);
-  const PageMemory memory(g_budget, g_budget ? PageBytes(input, q, streamed) : 0);
-  if (streamed) {
-    StreamToFile(input, pageCount, page, std::move(outcome), file);
-    file.pages.back().ms = MillisecondsSince(start);
-    return;
-  }
-  Bitmap picture = TakePage(input, q);
-  if (!picture) {
-    // A page that cannot be read is a page lost, not an empty one.
-    ReportPageNotes(page.frameNumber);
-    PageFailed(file, std::move(outcome), CurrentPageReport().reason);
-    return;
-  }
-  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
-  if (FreeImage_GetWidth(picture.get()) == 0 || FreeImage_GetHeight(picture.get()) == 0) {
-    outcome.outcome = Outcome::kSkipped;
-    outcome.reason = "the page is empty";
-    file.pages.push_back(std::move(outcome));
-    return;
-  }
-  picture = FixOldJpegPage(std::move(picture), input);
-  picture =
-      ConvertPageToSrgb(std::move(picture), input.layout, input.colour, g_settings.iccHandling);
-  if (CurrentPageReport().failed) {
-    // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
-    ReportPageNotes(page.frameNumber);
-    PageFailed(file, std::move(outcome), CurrentPageReport().reason);
-    return;
-  }
-  ConvertPage(std::move(picture), input, pageCount, page, std::move(outcome), file);
-  ReportPageNotes(page.frameNumber);
-  file.pages.back().ms = MillisecondsSince(start);
+// ConvertPageOf within the run's page budget, when there is one.
+PageOutcome ConvertPageWithin(PageBudget* budget, const RunContext& run, const FileContext& file,
+                              InputHandle& input, int index, int previousOutputBitDepth) {
+  const PageMemory memory(budget, budget != nullptr ? PageBytes(run, input, index) : 0);
+  return ConvertPageOf(run, file, input, index, previousOutputBitDepth);
 }
 
 // A text watermark's "%bpp%" shows the depth of the page before: then the pages of a file
 // depend on each other and go one after the other.
-bool PagesDependOnEachOther() {
-  return g_settings.doWatermark == 1 &&
-         settings::FindIgnoreCase(g_settings.text, "%bpp%") != std::string::npos;
+bool PagesDependOnEachOther(const settings::Settings& s) {
+  return s.doWatermark == 1 && settings::FindIgnoreCase(s.text, "%bpp%") != std::string::npos;
 }
 
 // One page converted beside others, with what it leaves for the file in page order.
 struct PageResult {
-  FileOutcome pages;
+  std::optional<PageOutcome> outcome;  // none for a page a stop kept from starting
   std::vector<platform::LineCapture::Line> lines;
-  std::string outputPath;  // the page context's output path after the page
 };
 
 // The pages of one file on several threads: this one and helpers with their own InputHandle,
-// taken while the run has free slots. The results come back in page order.
+// taken while the run has free slots. The results come back in page order. No page's names
+// or marks rest on the page before (PagesDependOnEachOther), so each starts from depth 0.
 class PagesSideBySide {
  public:
-  PagesSideBySide(const PageContext& base, int pageCount, PageSpan span, double share)
+  PagesSideBySide(const RunContext& run, const FileContext& file, int pageCount, PageSpan span,
+                  double share)
       : share_(share),
-        base_(base),
+        run_(run),
+        file_(file),
         pageCount_(pageCount),
         span_(span),
         results_(static_cast<std::size_t>(span.last - span.first + 1)),
@@ -286,21 +254,18 @@ class PagesSideBySide {
     JoinHelpers();
   }
 
-  // Appends the pages' lines (to the caller's capture) and outcomes in page order; returns
-  // the output path the last page left.
-  std::string Merge(FileOutcome& file, std::string outputPath) {
+  // Appends the pages' lines (to the caller's capture) and outcomes in page order.
+  void Merge(FileOutcome& file) {
     int q = span_.first;
     for (PageResult& result : results_) {
-      if (result.pages.pages.empty()) {
-        result.pages.pages.push_back(
-            PageOutcome{q + 1, {}, Outcome::kFailed, "the run was stopped before this page"});
+      if (!result.outcome) {
+        result.outcome =
+            PageOutcome{q + 1, {}, Outcome::kFailed, "the run was stopped before this page"};
       }
       ++q;
       platform::WriteLines(result.lines);
-      for (PageOutcome& outcome : result.pages.pages) file.pages.push_back(std::move(outcome));
-      if (!result.outputPath.empty()) outputPath = result.outputPath;
+      file.pages.push_back(std::move(*result.outcome));
     }
-    return outputPath;
   }
 
  private:
@@ -310,13 +275,11 @@ class PagesSideBySide {
     const int q = next_++;
     if (q > span_.last) return false;
     PageResult& result = results_[static_cast<std::size_t>(q - span_.first)];
-    PageContext page = base_;
     {
       platform::LineCapture capture;
-      ConvertPageAt(input, pageCount_, q, page, result.pages);
+      result.outcome = ConvertPageWithin(g_budget, run_, file_, input, q, 0);
       result.lines = capture.Take();
     }
-    result.outputPath = page.outputPath;
     PageDone(share_);
     return true;
   }
@@ -328,7 +291,7 @@ class PagesSideBySide {
            g_budget->TryTakeSlot()) {
       try {
         helpers_.emplace_back([this] {
-          InputHandle input = OpenInput(base_.inputPath);
+          InputHandle input = OpenInput(file_.inputPath);
           while (input.pageCount == pageCount_ && ConvertNext(input)) {
           }
           CloseInput(input);
@@ -347,7 +310,8 @@ class PagesSideBySide {
   }
 
   const double share_;  // of the file, for the run's progress
-  const PageContext base_;
+  const RunContext& run_;
+  const FileContext& file_;
   const int pageCount_;
   const PageSpan span_;
   std::vector<PageResult> results_;
@@ -355,28 +319,36 @@ class PagesSideBySide {
   std::vector<std::thread> helpers_;
 };
 
-// Converts the file, filing an outcome for each selected page.
-void ConvertFilePages(PageContext& page, FileOutcome& file) {
-  InputHandle input = OpenInput(page.inputPath);
+// Converts the file, filing an outcome for each selected page. Within the worker's run the
+// pages report their progress, and go side by side when the run has a page budget and they do
+// not depend on each other.
+void ConvertFilePages(const RunContext& run, const FileContext& file, FileOutcome& outcome,
+                      bool withinRun) {
+  PageBudget* const budget = withinRun ? g_budget : nullptr;
+  InputHandle input = OpenInput(file.inputPath);
   const int pageCount = input.pageCount;
   if (pageCount <= 0) {
     CloseInput(input);
-    file.reason = input.problem.empty() ? std::string("the file could not be read as a TIFF image")
-                                        : input.problem;
-    file.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, file.reason});
+    outcome.reason = input.problem.empty()
+                         ? std::string("the file could not be read as a TIFF image")
+                         : input.problem;
+    outcome.pages.push_back(PageOutcome{std::nullopt, {}, Outcome::kFailed, outcome.reason});
     return;
   }
-  const PageSpan span = PageRange(pageCount);
+  const PageSpan span = PageRange(pageCount, run.settings);
   const double share = 1.0 / static_cast<double>(span.last - span.first + 1);
-  if (g_budget != nullptr && span.last > span.first && !PagesDependOnEachOther()) {
-    PagesSideBySide pages(page, pageCount, span, share);
+  if (budget != nullptr && span.last > span.first && !PagesDependOnEachOther(run.settings)) {
+    PagesSideBySide pages(run, file, pageCount, span, share);
     pages.Run(input);
     CloseInput(input);
-    page.outputPath = pages.Merge(file, page.outputPath);
+    pages.Merge(outcome);
     return;
   }
-  for (int q = span.first; q <= span.last; ++q, PageDone(share)) {
-    ConvertPageAt(input, pageCount, q, page, file);
+  int previousDepth = 0;
+  for (int q = span.first; q <= span.last; ++q) {
+    outcome.pages.push_back(ConvertPageWithin(budget, run, file, input, q, previousDepth));
+    previousDepth = outcome.pages.back().outputBitDepth;
+    if (withinRun) PageDone(share);
   }
   CloseInput(input);
 }
@@ -397,9 +369,9 @@ void SettleFile(FileOutcome& file) {
 }
 
 // An input whose outputs are all there already is skipped, each page with its output.
-bool SkipWhenDone(const PageContext& page, FileOutcome& file) {
+bool SkipWhenDone(const RunContext& run, const FileContext& file, FileOutcome& outcome) {
   if (!g_job.skipExisting) return false;
-  const auto outputs = ExpectedOutputs(page);
+  const auto outputs = ExpectedOutputs(run, file);
   if (!outputs) return false;
   for (const std::string& output : *outputs) {
     if (platform::FileSize(output) < 1) return false;
@@ -411,26 +383,26 @@ bool SkipWhenDone(const PageContext& page, FileOutcome& file) {
     skipped.reason = "the output exists";
     const std::int64_t size = platform::FileSize(output);
     skipped.bytes = static_cast<std::uint64_t>(size);
-    file.pages.push_back(std::move(skipped));
+    outcome.pages.push_back(std::move(skipped));
   }
-  file.outcome = Outcome::kSkipped;
-  file.reason = "every output exists";
+  outcome.outcome = Outcome::kSkipped;
+  outcome.reason = "every output exists";
   return true;
 }
 
 // The random number and the file counter change from one file to the next: when the names or
 // the watermark use them, files are converted one after the other in input order.
-bool UsesFileSequence() {
+bool UsesFileSequence(const settings::Settings& s) {
   const auto uses = [](const std::string& text) {
     return settings::FindIgnoreCase(text, "%n%") != std::string::npos ||
            settings::FindIgnoreCase(text, "%rnd%") != std::string::npos;
   };
-  return uses(g_settings.filenameMask) || (g_settings.doWatermark == 1 && uses(g_settings.text));
+  return uses(s.filenameMask) || (s.doWatermark == 1 && uses(s.text));
 }
 
 // One input of the run, with what its conversion leaves for the in-order report.
 struct RunItem {
-  PageContext page;
+  FileContext file;
   FileOutcome outcome;
   std::vector<platform::LineCapture::Line> lines;
   std::int64_t ms = 0;
@@ -438,12 +410,14 @@ struct RunItem {
 
 // Files that would write the same output names are chained, so the last one in input order
 // wins as in a one-at-a-time run.
-std::vector<std::size_t> ChainsByOutputName(const std::vector<RunItem>& items) {
+std::vector<std::size_t> ChainsByOutputName(const RunContext& run,
+                                            const std::vector<RunItem>& items) {
   std::vector<std::size_t> chainOf(items.size());
-  if (UsesFileSequence()) return chainOf;  // one chain: all in order
+  if (UsesFileSequence(run.settings)) return chainOf;  // one chain: all in order
   std::map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    chainOf[i] = first.try_emplace(OutputPath(items[i].page), i).first->second;
+    const PageContext page(run, items[i].file, 0, 0);
+    chainOf[i] = first.try_emplace(OutputPath(page), i).first->second;
   }
   return chainOf;
 }
@@ -456,26 +430,35 @@ struct RunCounts {
   std::int32_t converted = 0;
 };
 
-void ConvertItem(RunItem& item, RunCounts& counts, bool capture, FileConversion convert) {
+void ConvertItem(const RunContext& run, RunItem& item, RunCounts& counts, bool capture,
+                 FileConversion convert) {
   {
     std::lock_guard guard(g_runStatus.lock);
     g_runStatus.processedIndex = ++counts.started;
-    g_runStatus.currentMessage = item.page.inputPath;
+    g_runStatus.currentMessage = item.file.inputPath;
     g_runStatus.lastDurationMs = counts.lastDuration;
+    // The file is handed its place in the sequence as it starts; files that use it run in
+    // input order, one after the other.
+    item.file.fileCounter = g_job.fileCounter;
+    item.file.randomNumber = g_job.randomNumber;
   }
   std::optional<platform::LineCapture> lines;
   if (capture) lines.emplace();
   if (g_budget != nullptr) g_budget->TakeSlot();
-  item.outcome.input = item.page.inputPath;
-  DebugLine("Processing: " + item.page.inputPath);
-  DebugLine("File Format: " + DetectFileType(item.page.inputPath));
+  item.outcome.input = item.file.inputPath;
+  DebugLine(run, "Processing: " + item.file.inputPath);
+  DebugLine(run, "File Format: " + DetectFileType(item.file.inputPath));
   const Clock::time_point start = Clock::now();
-  if (!SkipWhenDone(item.page, item.outcome)) {
-    convert(item.page, item.outcome);
+  if (!SkipWhenDone(run, item.file, item.outcome)) {
+    convert(run, item.file, item.outcome);
     if (item.outcome.outcome == Outcome::kConverted) {
-      DebugLine("[OK] Saving As: " + item.page.outputPath);
+      std::string last;
+      for (const PageOutcome& page : item.outcome.pages) {
+        if (page.outcome == Outcome::kConverted) last = page.output;
+      }
+      DebugLine(run, "[OK] Saving As: " + last);
     } else {
-      if (DebugRun()) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
+      if (run.debug) platform::WriteErrorLine("[ERROR] Unable to convert the file!");
     }
   }
   if (g_budget != nullptr) g_budget->ReturnSlot();
@@ -488,13 +471,13 @@ void FinishItem(RunItem& item, RunCounts& counts) {
   platform::WriteLines(item.lines);
   item.lines.clear();
   const Outcome outcome = item.outcome.outcome;
-  if (outcome == Outcome::kConverted) {
-    ++counts.converted;
-    g_job.randomNumber = DrawRandomNumber();
-    g_job.fileCounter += 1;
-  }
   {
     std::lock_guard guard(g_runStatus.lock);
+    if (outcome == Outcome::kConverted) {
+      ++counts.converted;
+      g_job.randomNumber = DrawRandomNumber();
+      g_job.fileCounter += 1;
+    }
     counts.lastDuration =
         outcome != Outcome::kConverted ? 0 : std::max<std::int64_t>(item.ms, 1000);
     g_runStatus.doneCount += 1;
@@ -519,20 +502,62 @@ std::string_view OutcomeName(Outcome outcome) {
   return "failed";
 }
 
-bool ConvertFile(PageContext& page) {
-  FileOutcome file;
-  ConvertFilePages(page, file);
-  SettleFile(file);
-  return file.outcome == Outcome::kConverted;
+PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputHandle& input,
+                          int index, int previousOutputBitDepth) {
+  PageContext page(run, file, index + 1, previousOutputBitDepth);
+  PageOutcome outcome;
+  outcome.page = page.frameNumber;
+  outcome.outputBitDepth = previousOutputBitDepth;
+  const Clock::time_point start = Clock::now();
+  if (PageLayout layout; StreamsToFile(run, input, index, layout)) {
+    outcome = StreamToFile(input, layout, page, std::move(outcome));
+    outcome.ms = MillisecondsSince(start);
+    return outcome;
+  }
+  TakenPage taken = TakePage(input, index, run);
+  if (!taken.picture) {
+    // A page that cannot be read is a page lost, not an empty one.
+    ReportPageNotes(run, page.frameNumber);
+    return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
+  }
+  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
+  if (FreeImage_GetWidth(taken.picture.get()) == 0 ||
+      FreeImage_GetHeight(taken.picture.get()) == 0) {
+    outcome.outcome = Outcome::kSkipped;
+    outcome.reason = "the page is empty";
+    return outcome;
+  }
+  taken.picture = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run.limits);
+  taken.picture = ConvertPageToSrgb(std::move(taken.picture), taken.layout, taken.colour,
+                                    run.settings.iccHandling);
+  if (CurrentPageReport().failed) {
+    // Decoding said the pixels are damaged: writing them would pass off lost data as a page.
+    ReportPageNotes(run, page.frameNumber);
+    return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
+  }
+  outcome = RunSteps(std::move(taken), input.pageCount, page, std::move(outcome));
+  ReportPageNotes(run, page.frameNumber);
+  outcome.ms = MillisecondsSince(start);
+  return outcome;
 }
 
-void ConvertFileInProcess(PageContext& page, FileOutcome& file) {
-  ConvertFilePages(page, file);
-  SettleFile(file);
-  if (file.outcome != Outcome::kConverted) return;
+FileOutcome ConvertFile(const RunContext& run, const FileContext& file) {
+  FileOutcome outcome;
+  outcome.input = file.inputPath;
+  ConvertFilePages(run, file, outcome, false);
+  SettleFile(outcome);
+  return outcome;
+}
+
+void ConvertFileInProcess(const RunContext& run, const FileContext& file, FileOutcome& outcome) {
+  ConvertFilePages(run, file, outcome, true);
+  SettleFile(outcome);
+  if (outcome.outcome != Outcome::kConverted) return;
   // Every page written takes the chosen time, not only the last one.
-  for (const PageOutcome& written : file.pages) {
-    if (written.outcome == Outcome::kConverted) ApplyFileTimestamp(written.output, page.inputPath);
+  for (const PageOutcome& written : outcome.pages) {
+    if (written.outcome == Outcome::kConverted) {
+      ApplyFileTimestamp(written.output, file.inputPath, run.settings);
+    }
   }
 }
 
@@ -559,34 +584,35 @@ class RunBudget {
 
 }  // namespace
 
-void ConvertFileSideBySide(PageContext& page, FileOutcome& file, int jobs) {
+void ConvertFileSideBySide(const RunContext& run, const FileContext& file, FileOutcome& outcome,
+                           int jobs) {
   const RunBudget budget(jobs);
-  ConvertFileInProcess(page, file);
+  ConvertFileInProcess(run, file, outcome);
 }
 
-int ConversionWorker() { return ConversionWorkerWith(ConvertFileInProcess); }
+int ConversionWorker(const RunContext& run) {
+  return ConversionWorkerWith(run, ConvertFileInProcess);
+}
 
-int ConversionWorkerWith(FileConversion convert) {
+int ConversionWorkerWith(const RunContext& run, FileConversion convert) {
   InstallLibraryMessageHandlers();
-  g_loadLimits.maxDecodedPageBytes =
-      static_cast<std::uint64_t>(std::max(1, settings::g_settings.maxPageMemory)) << 20;
   std::vector<RunItem> items;
   items.reserve(g_job.inputs.size());
   for (const auto& [path, entry] : g_job.inputs) {
     RunItem item;
-    item.page.inputPath = path;
-    item.page.relativeSubfolder = entry.relativeSubfolder;
+    item.file.inputPath = path;
+    item.file.relativeSubfolder = entry.relativeSubfolder;
     items.push_back(std::move(item));
   }
   DispatchPlan plan;
   plan.count = items.size();
   plan.threads = std::max(1, g_job.parallelJobs);
-  plan.chainOf = ChainsByOutputName(items);
+  plan.chainOf = ChainsByOutputName(run, items);
   const bool capture = plan.threads > 1;
   const RunBudget budget(plan.threads);
   RunCounts counts;
   Dispatch(
-      plan, [&](std::size_t i) { ConvertItem(items[i], counts, capture, convert); },
+      plan, [&](std::size_t i) { ConvertItem(run, items[i], counts, capture, convert); },
       [&](std::size_t i) { FinishItem(items[i], counts); },
       [] { return g_runStatus.running.load(); });
   {

@@ -253,9 +253,11 @@ bool IsBitDepthAllowed(std::string_view id, int bitDepth) {
   }
 }
 
-int SaveFlags(std::string_view id) {
+int SaveFlags(std::string_view id) { return SaveFlags(id, g_settings); }
+
+int SaveFlags(std::string_view id, const Settings& from) {
   for (const SaveFlagRule& rule : kSaveFlagRules) {
-    if (rule.id == id) return rule.flags(g_settings);
+    if (rule.id == id) return rule.flags(from);
   }
   return 0;
 }

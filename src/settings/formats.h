@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quarlin::settings {
+struct Settings;
+}
+
 namespace quarlin::settings::formats {
 
 // The build's fixed choice of formats: the first entries are the defaults.
@@ -44,5 +48,7 @@ bool IsOutputFormatOffered(std::string_view id);
 bool IsBitDepthAllowed(std::string_view id, int bitDepth);
 // FreeImage save flags for the format from the current settings.
 int SaveFlags(std::string_view id);
+// The same from the settings `from`.
+int SaveFlags(std::string_view id, const Settings& from);
 
 }  // namespace quarlin::settings::formats

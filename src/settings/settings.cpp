@@ -53,6 +53,10 @@ const SettingDescriptor* FindSetting(std::string_view group, std::string_view ke
   return nullptr;
 }
 
+const SettingDescriptor* BitDepthSetting(std::string_view formatId) {
+  return FindSetting("Output", ToUpperAscii(formatId) + " BPP");
+}
+
 std::int8_t& Int8Field(Settings& record, const SettingDescriptor& d) {
   assert(StorageOf(d.type) == Storage::Int8);
   return *static_cast<std::int8_t*>(d.address(record));
@@ -60,6 +64,10 @@ std::int8_t& Int8Field(Settings& record, const SettingDescriptor& d) {
 std::int32_t& Int32Field(Settings& record, const SettingDescriptor& d) {
   assert(StorageOf(d.type) == Storage::Int32);
   return *static_cast<std::int32_t*>(d.address(record));
+}
+std::int32_t Int32Value(const Settings& record, const SettingDescriptor& d) {
+  // Only read: the descriptor's accessor is written for the mutable record.
+  return Int32Field(const_cast<Settings&>(record), d);
 }
 float& FloatField(Settings& record, const SettingDescriptor& d) {
   assert(StorageOf(d.type) == Storage::Float);

@@ -140,6 +140,9 @@ std::span<const SettingDescriptor> SettingTable();
 const SettingDescriptor& Descriptor(SettingId id);
 // Group and key are matched without regard to letter case, as config.ini reads them.
 const SettingDescriptor* FindSetting(std::string_view group, std::string_view key);
+// The output format's own bit-depth setting (`Output` / `JPG BPP` for "jpg"); null when the
+// format has none.
+const SettingDescriptor* BitDepthSetting(std::string_view formatId);
 
 // The process-wide record. Tests call ResetSettings in their set-up.
 extern Settings g_settings;
@@ -147,6 +150,7 @@ extern Settings g_settings;
 // Typed access to a field through its descriptor (for the table-driven readers and writers).
 std::int8_t& Int8Field(Settings& record, const SettingDescriptor& d);
 std::int32_t& Int32Field(Settings& record, const SettingDescriptor& d);
+std::int32_t Int32Value(const Settings& record, const SettingDescriptor& d);
 float& FloatField(Settings& record, const SettingDescriptor& d);
 std::string& StringField(Settings& record, const SettingDescriptor& d);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "desktop/desktop_start.h"
+#include "desktop/session.h"
 #include "desktop/window_fixture.h"
 #include "engine/job.h"
 #include "settings/settings.h"
@@ -134,13 +135,13 @@ TEST_F(InputOutputTest, OpenFileFilterListsTheInputExtensions) {
 TEST_F(InputOutputTest, OpenFileDialogPicksOrCancels) {
   TempDir dir;
   WriteFile(dir / "pick.tif", "II*\0");
-  engine::g_job.rememberedInputPath = dir / "earlier.tif";
+  desktop::g_session.rememberedInputPath = dir / "earlier.tif";
   g_captured.pickedFile = dir / "pick.tif";
   EXPECT_TRUE(desktop::SelectInputFile());
   EXPECT_EQ(g_captured.filePreset, dir / "earlier.tif");
   EXPECT_EQ(g_captured.fileFilter, desktop::InputFileFilterText());
   EXPECT_EQ(window->InputField()->text().toStdString(), dir / "pick.tif");
-  EXPECT_TRUE(engine::g_job.rememberedInputPath.empty());
+  EXPECT_TRUE(desktop::g_session.rememberedInputPath.empty());
 
   g_captured.pickedFile.clear();
   EXPECT_FALSE(desktop::SelectInputFile());

@@ -37,6 +37,7 @@
 #include "desktop/preferences/spin_field.h"
 #include "desktop/preferences/window.h"
 #include "desktop/qt_environment.h"
+#include "desktop/session.h"
 #include "engine/job.h"
 #include "resources/themes.h"
 #include "settings/config_file.h"
@@ -172,7 +173,7 @@ class PreferencesTest : public ::testing::Test {
 };
 
 TEST_F(PreferencesTest, OpensOnTheAskedPageWithOnlyTheListedFormats) {
-  engine::g_job.preferencesPage = 3;
+  desktop::g_session.preferencesPage = 3;
   Open(0);
   EXPECT_EQ(window->size(), QSize(600, 350));
   EXPECT_EQ(window->windowTitle(), "Preferences...");
@@ -180,7 +181,7 @@ TEST_F(PreferencesTest, OpensOnTheAskedPageWithOnlyTheListedFormats) {
   EXPECT_EQ(window->PageList()->currentRow(), 0);
   EXPECT_EQ(window->PageTitle()->text(), "General");
   EXPECT_TRUE(window->PageTitle()->font().bold());
-  EXPECT_EQ(engine::g_job.preferencesPage, 0);
+  EXPECT_EQ(desktop::g_session.preferencesPage, 0);
   ASSERT_EQ(window->PageList()->count(), 9);
   EXPECT_EQ(window->PageList()->item(8)->text(), "Advanced");
   for (int page = 0; page < 9; ++page) EXPECT_EQ(window->Page(page)->isHidden(), page != 0);

@@ -19,15 +19,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "desktop/commands.h"
 #include "desktop/progress.h"
+#include "desktop/session.h"
 #include "desktop/window_fixture.h"
 #include "engine/conversion_child.h"
 #include "engine/job.h"
-#include "engine/overlay/overlays.h"
+#include "engine/run_context.h"
 #include "resources/language.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
@@ -255,7 +257,6 @@ TEST_F(ProgressTest, EachCheckShowsItsWarning) {
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_TRUE(window->isEnabled());
   }
-  EXPECT_FALSE(engine::WatermarkFontLoaded());
 }
 
 TEST_F(ProgressTest, AReadOnlyOutputFolderIsInvalid) {
@@ -291,17 +292,19 @@ TEST_F(ProgressTest, PreparationCompletesTheFolderAndSetsTheOutputValues) {
   WriteTiff(input, 8, 8);
   ChooseInput(input);
   ChooseOutputFolder(" " + out.path().string() + " ");
-  ASSERT_TRUE(desktop::PrepareDesktopRun());
+  const std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+  ASSERT_TRUE(run);
   EXPECT_TRUE(g_captured.warnings.empty());
   const std::string folder = out.path().string() + "/";
   EXPECT_EQ(engine::g_job.outputFolder, folder);
-  EXPECT_EQ(engine::g_job.rememberedInputPath, input);
+  EXPECT_EQ(run->outputFolder, folder);
+  EXPECT_EQ(desktop::g_session.rememberedInputPath, input);
   ASSERT_EQ(engine::g_job.inputs.size(), 1U);
   EXPECT_TRUE(engine::g_job.inputs.begin()->second.relativeSubfolder.empty());
   EXPECT_EQ(desktop::RecentOutputFolder(0), folder);
   EXPECT_EQ(window->OutputFolderBox()->currentText().toStdString(), folder);
   EXPECT_EQ(window->StatusText(), "Converting...");
-  const auto& output = engine::g_job.output;
+  const auto& output = run->output;
   EXPECT_EQ(output.formatName, "jpg");
   EXPECT_EQ(output.formatCode, FIF_JPEG);
   EXPECT_EQ(output.bitDepth, settings::g_settings.jpgBpp);
@@ -393,9 +396,10 @@ TEST_F(ProgressTest, AnOutputFolderThatDisappearsDuringTheRunFailsTheFile) {
   std::filesystem::create_directory(folder);
   ChooseInput(input);
   ChooseOutputFolder(folder);
-  ASSERT_TRUE(desktop::PrepareDesktopRun());
+  std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+  ASSERT_TRUE(run);
   std::filesystem::remove(folder);
-  ProgressWindow progress(window.get());
+  ProgressWindow progress(window.get(), std::move(*run));
   QTimer::singleShot(0, &progress, [&] {
     auto* driver = new QTimer(&progress);
     QObject::connect(driver, &QTimer::timeout, [&] {
@@ -433,8 +437,9 @@ TEST_F(ProgressTest, ClosingAfterTheEndNeedsNoQuestion) {
   WriteTiff(input, 8, 8);
   ChooseInput(input);
   ChooseOutputFolder(out.path().string());
-  ASSERT_TRUE(desktop::PrepareDesktopRun());
-  ProgressWindow progress(window.get());
+  std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+  ASSERT_TRUE(run);
+  ProgressWindow progress(window.get(), std::move(*run));
   QTimer::singleShot(0, &progress, [&] {
     auto* driver = new QTimer(&progress);
     QObject::connect(driver, &QTimer::timeout, [&] {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/session.h"
 #include "engine/conversion_child.h"
 #include "engine/job.h"
 #include "resources/language.h"
@@ -47,6 +48,7 @@ void ResetDesktopState() {
   settings::ResetSettings(false, {1280, 1024});
   settings::formats::BuildFormatCatalogues();
   engine::ResetJob();
+  desktop::ResetSession();
   resources::BuildLanguageTable();
   resources::ResetThemes();
   resources::LoadBuiltInImages();

@@ -302,9 +302,9 @@ class CorpusTest : public ::testing::Test {
     // The corpus is part of the repository: without it the test fails instead of passing
     // without having looked at a file.
     ASSERT_TRUE(fs::exists(corpus_ + "/MANIFEST.tsv")) << "no corpus at " << corpus_;
-    test::PrepareJpegRun(out_.path().string());
+    run_ = test::PrepareJpegRun(out_.path().string());
     // Every page is named by its number, so each output can be found again.
-    settings::g_settings.filenameMask = "%filename%-p%frame%.%ext%";
+    run_.settings.filenameMask = "%filename%-p%frame%.%ext%";
     rows_ = ReadManifest(corpus_);
   }
 
@@ -336,6 +336,7 @@ class CorpusTest : public ::testing::Test {
   test::TempDir out_;
   test::TempDir decoded_;
   std::vector<ManifestRow> rows_;
+  RunContext run_;
   std::mutex lock_;
   std::vector<std::string> failures_;
 };
@@ -367,9 +368,9 @@ TEST_F(CorpusTest, ValidFilesMatchImageMagick) {
   std::atomic<int> comparedPages{0};
   ForEachRow("valid", [&](const ManifestRow& row) {
     const std::string input = corpus_ + "/" + row.file;
-    PageContext page;
-    page.inputPath = input;
-    const bool converted = ConvertFile(page);
+    FileContext file;
+    file.inputPath = input;
+    const bool converted = ConvertFile(run_, file).outcome == Outcome::kConverted;
     const auto kept = kKeptDifferences.find(row.file);
     for (int i = 0; i < std::max(1, row.pages); ++i) {
       const std::string ours =
@@ -426,9 +427,9 @@ TEST_F(CorpusTest, ValidFilesMatchImageMagick) {
 TEST_F(CorpusTest, MalformedFilesEndCleanly) {
   std::atomic<int> ended{0};
   ForEachRow("malformed", [&](const ManifestRow& row) {
-    PageContext page;
-    page.inputPath = corpus_ + "/" + row.file;
-    (void)ConvertFile(page);  // converted or not: it only has to come back
+    FileContext file;
+    file.inputPath = corpus_ + "/" + row.file;
+    (void)ConvertFile(run_, file);  // converted or not: it only has to come back
     ++ended;
   });
   EXPECT_GT(ended.load(), 0);

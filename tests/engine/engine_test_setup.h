@@ -1,28 +1,26 @@
 #pragma once
-// The set-up the engine's pipeline tests share: console defaults, a fresh job writing JPEG
-// files with the automatic depth into `outputFolder`.
+// The set-up the engine's pipeline tests share: console defaults, a fresh job, and a run
+// writing JPEG files with the automatic depth into `outputFolder`.
 
 #include <FreeImage.h>
 
+#include <optional>
 #include <string>
 
-#include "engine/decode/loading.h"
 #include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
 
 namespace quarlin::test {
 
-inline void PrepareJpegRun(const std::string& outputFolder) {
+inline engine::RunContext PrepareJpegRun(const std::string& outputFolder) {
   settings::ResetSettings(true);
   engine::ResetJob();
-  engine::ResetLoadLimits();
-  engine::g_job.outputFolder = outputFolder + "/";
-  engine::g_job.output.formatName = "jpg";
-  engine::g_job.output.formatCode = FIF_JPEG;
-  engine::g_job.output.bitDepth = 0;
-  engine::g_job.output.automaticDepth = true;
-  engine::g_job.output.saveFlags = settings::formats::SaveFlags("jpg");
+  // The console defaults have no text watermark, so there is no font to be missing.
+  std::optional<engine::RunContext> run =
+      engine::PrepareRun("jpg", outputFolder, engine::ConsoleLines::kNone);
+  return std::move(*run);
 }
 
 }  // namespace quarlin::test

@@ -129,25 +129,14 @@ TEST_F(JobTest, ResetClearsTheJobAndRebuildsTheExtensionList) {
   ASSERT_TRUE(AddInputFile(Make("one.tif")));
   g_job.inputBaseFolder = "/in/";
   g_job.outputFolder = "/out/";
-  g_job.output = OutputValues{"jpg", 2, 24, 95, true};
   g_job.fileCounter = 17;
-  g_job.commandLine = true;
-  g_job.rememberedInputPath = "/in/one.tif";
-  g_job.preferencesPage = 3;
+  g_job.randomNumber = 0;
 
   ResetJob();
   EXPECT_TRUE(g_job.inputs.empty());
   EXPECT_TRUE(g_job.inputBaseFolder.empty());
   EXPECT_TRUE(g_job.outputFolder.empty());
-  EXPECT_TRUE(g_job.output.formatName.empty());
-  EXPECT_EQ(g_job.output.formatCode, 0);
-  EXPECT_EQ(g_job.output.bitDepth, 0);
-  EXPECT_EQ(g_job.output.saveFlags, 0);
-  EXPECT_FALSE(g_job.output.automaticDepth);
   EXPECT_EQ(g_job.fileCounter, 1);  // the first file's "%n%" is 00001
-  EXPECT_FALSE(g_job.commandLine);
-  EXPECT_TRUE(g_job.rememberedInputPath.empty());
-  EXPECT_EQ(g_job.preferencesPage, 0);
   EXPECT_GE(g_job.randomNumber, 1);
   EXPECT_LE(g_job.randomNumber, 99999);
   EXPECT_EQ(g_job.programFolder, platform::ProgramFolder());

@@ -34,16 +34,19 @@ SaveRequest RequestFor(const std::string& target, const std::string& input, int 
 }
 
 // The page through the whole-page path: decoded, every step that keeps its pixels, saved.
-bool WholePageFile(const std::string& path, int index, const SaveRequest& request) {
+bool WholePageFile(const RunContext& run, const std::string& path, int index,
+                   const SaveRequest& request) {
   InputHandle input = OpenInput(path);
-  Bitmap picture = TakePage(input, index);
+  TakenPage taken = TakePage(input, index, run);
+  Bitmap picture = std::move(taken.picture);
   bool saved = false;
   if (picture && !CurrentPageReport().failed) {
     picture = NormalizePage(std::move(picture));
-    PageContext page;
+    const FileContext file;
+    PageContext page(run, file, index + 1, 0);
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachOutputProfile(picture.get(), input.layout, input.colour, kIccKeep);
+    AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
     std::string problem;
     saved = SavePage(picture.get(), request, problem);
   }
@@ -57,11 +60,11 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
-  if (input.pageCount > index && SelectPage(input, index))
-    ReadPageLayout(input.tiff.get(), input.layout);
+  PageLayout layout;
+  if (input.pageCount > index && SelectPage(input, index)) ReadPageLayout(input.tiff.get(), layout);
   if (input.pageCount > index && input.currentPage == index &&
-      StreamableLayout(input.tiff.get(), input.layout)) {
-    saved = StreamPage(input.tiff.get(), input.layout, request, problem);
+      StreamableLayout(input.tiff.get(), layout)) {
+    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, problem);
   }
   CloseInput(input);
   return saved;
@@ -69,9 +72,10 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
 
 class StreamedPageTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  void SetUp() override { run_ = test::PrepareJpegRun(dir_.path().string()); }
   std::string Path(const std::string& name) { return (dir_.path() / name).string(); }
   test::TempDir dir_;
+  RunContext run_;
 };
 
 TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySaveFlag) {
@@ -92,7 +96,7 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
                           90 | JPEG_OPTIMIZE | JPEG_SUBSAMPLING_422}) {
     for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
       const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
-      ASSERT_TRUE(WholePageFile(input, index, RequestFor(whole, input, flags)));
+      ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, flags)));
       std::string problem;
       ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, flags), problem))
           << problem;
@@ -117,7 +121,7 @@ TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
       fs::remove(streamed);
       if (!StreamedFile(input, index, RequestFor(streamed, input, 95), problem)) continue;
       ++streamedPages;
-      ASSERT_TRUE(WholePageFile(input, index, RequestFor(whole, input, 95))) << input;
+      ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, 95))) << input;
       EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
           << entry.path().filename() << " page " << index + 1;
     }
@@ -196,17 +200,16 @@ TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
   const std::string input = Path("scan.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   fs::create_directory(dir_.path() / "out");
-  test::PrepareJpegRun((dir_.path() / "out").string());
-  PageContext page;
-  page.inputPath = input;
-  ASSERT_TRUE(ConvertFile(page));
+  const RunContext run = test::PrepareJpegRun((dir_.path() / "out").string());
+  FileContext file;
+  file.inputPath = input;
+  ASSERT_TRUE(ConvertFile(run, file).outcome == Outcome::kConverted);
   for (int index = 0; index < 2; ++index) {
     const std::string written =
         (dir_.path() / "out" / ("scan[" + std::to_string(index + 1) + "].jpg")).string();
     ASSERT_TRUE(fs::exists(written));
     const std::string whole = Path("whole.jpg");
-    ASSERT_TRUE(
-        WholePageFile(input, index, RequestFor(whole, input, engine::g_job.output.saveFlags)));
+    ASSERT_TRUE(WholePageFile(run, input, index, RequestFor(whole, input, run.output.saveFlags)));
     EXPECT_EQ(test::ReadFile(written), test::ReadFile(whole)) << "page " << index + 1;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "engine/engine_test_setup.h"
 #include "engine/overlay/overlays.h"
+#include "engine/overlay/watermark_font.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
@@ -19,11 +20,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The files a conversion wrote, in page order.
+std::vector<std::string> WrittenFiles(const FileOutcome& file) {
+  std::vector<std::string> written;
+  for (const PageOutcome& page : file.pages) {
+    if (page.outcome == Outcome::kConverted) written.push_back(page.output);
+  }
+  return written;
+}
+
 class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir_.path() / "out");
-    test::PrepareJpegRun((dir_.path() / "out").string());
+    run_ = test::PrepareJpegRun((dir_.path() / "out").string());
+  }
+  FileContext File(const std::string& path) {
+    FileContext file;
+    file.inputPath = path;
+    return file;
   }
   std::string Input(const std::string& name, int pages) {
     std::vector<test::FixturePage> list;
@@ -44,25 +59,24 @@ class WorkerTest : public ::testing::Test {
     return names;
   }
   test::TempDir dir_;
+  RunContext run_;
 };
 
 TEST_F(WorkerTest, EveryPageOfAMultiPageFileIsWrittenWithItsNumber) {
-  PageContext page;
-  page.inputPath = Input("four.tif", 4);
-  ASSERT_TRUE(ConvertFile(page));
+  const FileOutcome outcome = ConvertFile(run_, File(Input("four.tif", 4)));
+  ASSERT_TRUE(outcome.outcome == Outcome::kConverted);
   EXPECT_EQ(OutputNames().size(), 4U);
-  EXPECT_EQ(page.frameNumber, 4);
-  const Bitmap last = test::LoadPicture(page.outputPath);
+  ASSERT_EQ(WrittenFiles(outcome).size(), 4U);
+  EXPECT_EQ(fs::path(WrittenFiles(outcome).back()).filename(), "four[4].jpg");
+  const Bitmap last = test::LoadPicture(WrittenFiles(outcome).back());
   ASSERT_TRUE(last);
   EXPECT_EQ(FreeImage_GetWidth(last.get()), 7U);
   EXPECT_NEAR(test::PixelAt(last.get(), 0, 0).red, 160, 2);
 }
 
 TEST_F(WorkerTest, OnePageOnlyGivesANameWithoutNumber) {
-  settings::g_settings.tiffFrameLoading = 1;
-  PageContext page;
-  page.inputPath = Input("four.tif", 4);
-  ASSERT_TRUE(ConvertFile(page));
+  run_.settings.tiffFrameLoading = 1;
+  ASSERT_TRUE(ConvertFile(run_, File(Input("four.tif", 4))).outcome == Outcome::kConverted);
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"four.jpg"});
 }
 
@@ -75,10 +89,8 @@ TEST_F(WorkerTest, AFileWithAnUnreadablePageIsNotConverted) {
       test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 3; })};
   const std::string path = dir_ / "mixed.tif";
   ASSERT_TRUE(test::WriteTiff(path, pages));
-  g_loadLimits.maxDecodedPageBytes = 100 * 100 * 4;
-  PageContext page;
-  page.inputPath = path;
-  EXPECT_FALSE(ConvertFile(page));
+  run_.limits.maxDecodedPageBytes = 100 * 100 * 4;
+  EXPECT_FALSE(ConvertFile(run_, File(path)).outcome == Outcome::kConverted);
   // The readable pages are still written.
   EXPECT_EQ(OutputNames().size(), 2U);
 }
@@ -87,16 +99,14 @@ TEST_F(WorkerTest, AFailedSaveLeavesNoFileAndTheOldOneUntouched) {
   const std::string input = Input("page.tif", 1);
   const std::string target = (dir_.path() / "out" / "page.jpg").string();
   test::WriteFile(target, "old contents");
-  g_job.output.bitDepth = 7;  // not a depth any picture can be made at: the save fails
-  g_job.output.automaticDepth = false;
-  PageContext page;
-  page.inputPath = input;
-  EXPECT_FALSE(ConvertFile(page));
+  run_.output.bitDepth = 7;  // not a depth any picture can be made at: the save fails
+  run_.output.automaticDepth = false;
+  EXPECT_FALSE(ConvertFile(run_, File(input)).outcome == Outcome::kConverted);
   EXPECT_EQ(test::ReadFile(target), "old contents");
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
 
-  g_job.output.bitDepth = 24;
-  EXPECT_TRUE(ConvertFile(page));
+  run_.output.bitDepth = 24;
+  EXPECT_TRUE(ConvertFile(run_, File(input)).outcome == Outcome::kConverted);
   EXPECT_NE(test::ReadFile(target), "old contents");
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"page.jpg"});
 }
@@ -106,19 +116,39 @@ TEST_F(WorkerTest, TheInputFileIsNeverOverwritten) {
   ASSERT_TRUE(
       test::WriteTiff(input, {test::GreyPage(4, 4, 8, [](unsigned, unsigned) { return 9; })}));
   const std::string before = test::ReadFile(input);
-  settings::g_settings.filenameMask = "%filename%.jpg";
-  PageContext page;
-  page.inputPath = input;
-  EXPECT_FALSE(ConvertFile(page));
+  run_.settings.filenameMask = "%filename%.jpg";
+  EXPECT_FALSE(ConvertFile(run_, File(input)).outcome == Outcome::kConverted);
   EXPECT_EQ(test::ReadFile(input), before);
 }
 
 TEST_F(WorkerTest, MissingSubfoldersBelowTheOutputFolderAreCreated) {
-  PageContext page;
-  page.inputPath = Input("sub.tif", 1);
-  page.relativeSubfolder = "a/b/";
-  ASSERT_TRUE(ConvertFile(page));
+  FileContext file = File(Input("sub.tif", 1));
+  file.relativeSubfolder = "a/b/";
+  ASSERT_TRUE(ConvertFile(run_, file).outcome == Outcome::kConverted);
   EXPECT_TRUE(fs::exists(dir_.path() / "out" / "a" / "b" / "sub.jpg"));
+}
+
+TEST_F(WorkerTest, ATextWatermarkShowsTheDepthOfThePageBefore) {
+  // Grey 8-bit and colour 24-bit pages: JPEG writes them at 8 and at 24 bits.
+  const std::string path = dir_ / "depths.tif";
+  ASSERT_TRUE(test::WriteTiff(
+      path, {test::GreyPage(90, 40, 8, [](unsigned, unsigned) { return 200U; }),
+             test::RgbPage(90, 40, 8, [](unsigned, unsigned, unsigned) { return 200U; })}));
+  // The names show each page's own depth: the mask is expanded once the depth is chosen.
+  run_.settings.filenameMask = "%filename%-%frame%-%bpp%.%ext%";
+  run_.settings.doWatermark = 1;
+  run_.watermarkFont = LoadWatermarkFont(run_.settings);
+  ASSERT_TRUE(run_.watermarkFont);
+  const auto secondPageWith = [&](const std::string& text) {
+    run_.settings.text = text;
+    const FileOutcome outcome = ConvertFile(run_, File(path));
+    EXPECT_TRUE(outcome.outcome == Outcome::kConverted) << text;
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"depths-1-8.jpg", "depths-2-24.jpg"}));
+    return test::ReadFile((dir_.path() / "out" / "depths-2-24.jpg").string());
+  };
+  const std::string shown = secondPageWith("%bpp%");
+  EXPECT_EQ(shown, secondPageWith("8"));
+  EXPECT_NE(shown, secondPageWith("24"));
 }
 
 // The darkest and the brightest red sample of a picture.
@@ -157,16 +187,16 @@ TEST_F(WorkerTest, DeepGreyIsStretchedToItsOwnRangeWhateverStepsComeFirst) {
   // clang-format on
   for (const Steps& c : cases) {
     SCOPED_TRACE(c.name);
-    settings::g_settings.doImageRotation = c.rotation != 0 ? 1 : 0;
-    settings::g_settings.imageRotation = c.rotation;
-    settings::g_settings.imageRotationType = static_cast<std::int8_t>(c.rotationType);
-    settings::g_settings.doImageResize = c.resizePercent != 0 ? 1 : 0;
-    settings::g_settings.imageWidth = settings::g_settings.imageHeight = c.resizePercent;
-    settings::g_settings.imageWidthUnit = settings::g_settings.imageHeightUnit = 1;
-    PageContext page;
-    page.inputPath = input;
-    ASSERT_TRUE(ConvertFile(page));
-    const Bitmap written = test::LoadPicture(page.outputPath);
+    run_.settings.doImageRotation = c.rotation != 0 ? 1 : 0;
+    run_.settings.imageRotation = c.rotation;
+    run_.settings.imageRotationType = static_cast<std::int8_t>(c.rotationType);
+    run_.settings.doImageResize = c.resizePercent != 0 ? 1 : 0;
+    run_.settings.imageWidth = run_.settings.imageHeight = c.resizePercent;
+    run_.settings.imageWidthUnit = run_.settings.imageHeightUnit = 1;
+    const FileOutcome outcome = ConvertFile(run_, File(input));
+    ASSERT_TRUE(outcome.outcome == Outcome::kConverted);
+    ASSERT_EQ(WrittenFiles(outcome).size(), 1U);
+    const Bitmap written = test::LoadPicture(WrittenFiles(outcome).back());
     ASSERT_TRUE(written);
     // The advanced turn resamples about the page's centre, half a pixel off the grid, so its
     // outer columns mix with their neighbours by a few levels.
@@ -213,20 +243,22 @@ TEST_F(WorkerTest, ColourLaidOnAGreyPageKeepsColourAtTheAutomaticDepth) {
       {"grey band", frame("808080", 255), 8}, {"invisible red band", frame("FF0000", 0), 8},
       {"red text", text("FF0000", 0), 24},    {"white text on black", text("FFFFFF", 255), 8},
   };
-  ASSERT_TRUE(LoadWatermarkFont());
-  const settings::Settings plain = settings::g_settings;
+  run_.watermarkFont = LoadWatermarkFont(run_.settings);
+  ASSERT_TRUE(run_.watermarkFont);
+  const settings::Settings plain = run_.settings;
   for (const Case& c : cases) {
     for (const std::string& input : {grey, bilevel, colour}) {
       SCOPED_TRACE(std::string(c.name) + " on " + fs::path(input).filename().string());
-      settings::g_settings = plain;
-      c.overlay(settings::g_settings);
-      PageContext page;
-      page.inputPath = input;
-      ASSERT_TRUE(ConvertFile(page));
-      const Bitmap written = test::LoadPicture(page.outputPath);
+      run_.settings = plain;
+      c.overlay(run_.settings);
+      const FileOutcome outcome = ConvertFile(run_, File(input));
+      ASSERT_EQ(outcome.outcome, Outcome::kConverted);
+      ASSERT_EQ(outcome.pages.size(), 1U);
+      const Bitmap written = test::LoadPicture(outcome.pages.front().output);
       ASSERT_TRUE(written);
       EXPECT_EQ(FreeImage_GetBPP(written.get()), input == colour ? 24U : c.greyPageBits);
-      EXPECT_EQ(page.outputBitDepth, static_cast<int>(FreeImage_GetBPP(written.get())));
+      EXPECT_EQ(outcome.pages.front().outputBitDepth,
+                static_cast<int>(FreeImage_GetBPP(written.get())));
       if (std::string(c.name) == "red band") {
         const test::Pixel band = test::PixelAt(written.get(), 2, 20);
         EXPECT_GT(band.red, 200);
@@ -234,23 +266,21 @@ TEST_F(WorkerTest, ColourLaidOnAGreyPageKeepsColourAtTheAutomaticDepth) {
       }
     }
   }
-  ReleaseWatermarkFont();
   // A depth that is set, not automatic, is kept whatever the overlays lay.
-  settings::g_settings = plain;
-  frame("FF0000", 255)(settings::g_settings);
-  g_job.output.automaticDepth = false;
-  g_job.output.bitDepth = 8;
-  PageContext page;
-  page.inputPath = grey;
-  ASSERT_TRUE(ConvertFile(page));
-  EXPECT_EQ(FreeImage_GetBPP(test::LoadPicture(page.outputPath).get()), 8U);
+  run_.settings = plain;
+  frame("FF0000", 255)(run_.settings);
+  run_.output.automaticDepth = false;
+  run_.output.bitDepth = 8;
+  const FileOutcome outcome = ConvertFile(run_, File(grey));
+  ASSERT_EQ(outcome.outcome, Outcome::kConverted);
+  EXPECT_EQ(FreeImage_GetBPP(test::LoadPicture(WrittenFiles(outcome).back()).get()), 8U);
 }
 
 TEST_F(WorkerTest, TheWorkerCountsConvertedFilesInTheRunStatus) {
   g_job.inputs[Input("one.tif", 1)] = InputEntry{};
   g_job.inputs[(dir_.path() / "missing.tif").string()] = InputEntry{};
   PrepareRunStatus();
-  EXPECT_EQ(ConversionWorker(), 0);
+  EXPECT_EQ(ConversionWorker(run_), 0);
   EXPECT_EQ(g_runStatus.processedIndex, 2);
   EXPECT_EQ(g_runStatus.convertedCount, 1);
 }

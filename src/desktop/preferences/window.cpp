@@ -28,7 +28,7 @@
 #include "desktop/preferences/colours.h"
 #include "desktop/preferences/spin_field.h"
 #include "desktop/preferences/wheel_guard.h"
-#include "engine/job.h"
+#include "desktop/session.h"
 #include "resources/language.h"
 #include "resources/themes.h"
 #include "settings/config_file.h"
@@ -453,7 +453,7 @@ void PreferencesWindow::Fill(int page) {
   for (auto& row : rows_) FillRow(*row);
   for (const preferences::RuleSpec& rule : preferences::Rules()) ApplyRule(rule);
   ShowPage(page);
-  engine::g_job.preferencesPage = 0;
+  g_session.preferencesPage = 0;
 }
 
 void PreferencesWindow::FillRow(Row& row) {

@@ -16,14 +16,10 @@
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/plain_decode.h"
 #include "engine/decode/sample_decode.h"
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
-
-LoadLimits g_loadLimits;
-
-void ResetLoadLimits() { g_loadLimits = LoadLimits{}; }
 
 namespace {
 
@@ -42,12 +38,11 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
 
 }  // namespace
 
-std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout) {
+std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout, const RunContext& run) {
   PageSteps steps;
-  steps.rotates =
-      settings::g_settings.doImageRotation != 0 && settings::g_settings.imageRotation % 360 != 0;
-  steps.progressive = g_job.output.formatCode == FIF_JPEG &&
-                      (g_job.output.saveFlags & JPEG_PROGRESSIVE) == JPEG_PROGRESSIVE;
+  steps.rotates = run.settings.doImageRotation != 0 && run.settings.imageRotation % 360 != 0;
+  steps.progressive = run.output.formatCode == FIF_JPEG &&
+                      (run.output.saveFlags & JPEG_PROGRESSIVE) == JPEG_PROGRESSIVE;
   return PageWorkingSet(tiff, layout, ChooseDecoder(layout), steps);
 }
 
@@ -55,17 +50,19 @@ namespace {
 
 // The page libtiff stands on, decoded with its resolution and XMP packet; `colour`, when
 // given, says whether the decoder converted it to sRGB.
-Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, PageColour* colour = nullptr) {
+Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run,
+                       PageColour* colour = nullptr) {
   ReadPageLayout(tiff, layout);
-  const std::uint32_t maxSide = g_job.output.formatCode == FIF_JPEG ? g_loadLimits.maxJpegSide : 0;
+  const LoadLimits& limits = run.limits;
+  const std::uint32_t maxSide = run.output.formatCode == FIF_JPEG ? limits.maxJpegSide : 0;
   if (const std::string refusal = RefusalReason(layout, maxSide); !refusal.empty()) {
     FailPage(refusal);
     return {};
   }
   const PageDecoder decoder = ChooseDecoder(layout);
-  if (const std::uint64_t needed = PageMemoryNeeded(tiff, layout);
-      needed > g_loadLimits.maxDecodedPageBytes) {
-    FailPage(MemoryRefusal(layout, needed, g_loadLimits.maxDecodedPageBytes));
+  if (const std::uint64_t needed = PageMemoryNeeded(tiff, layout, run);
+      needed > limits.maxDecodedPageBytes) {
+    FailPage(MemoryRefusal(layout, needed, limits.maxDecodedPageBytes));
     return {};
   }
   // Decoding such a page would fill it with whatever follows the block in the file.
@@ -77,7 +74,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, PageColour* colour = null
   switch (decoder) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
     case PageDecoder::kSamples:
-      picture = DecodeSamples(tiff, layout, g_loadLimits.maxDecodedPageBytes, colour);
+      picture = DecodeSamples(tiff, layout, limits.maxDecodedPageBytes, colour);
       break;
     case PageDecoder::kLogLuv: picture = DecodeLogLuv(tiff, layout); break;
     case PageDecoder::kLibtiffRgba: picture = DecodeWithLibtiff(tiff, layout); break;
@@ -91,7 +88,7 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, PageColour* colour = null
 // A thumbnail the JPEG writer stores beside the page: the page's first sub-directory, or,
 // for a page with an EXIF directory that is not the last page, the file's second page. A
 // thumbnail that cannot be decoded is left out; it never fails the page.
-void AttachThumbnail(InputHandle& input, FIBITMAP* picture) {
+void AttachThumbnail(InputHandle& input, FIBITMAP* picture, const RunContext& run) {
   TIFF* tiff = input.tiff.get();
   std::uint64_t exif = 0;
   std::uint16_t subCount = 0;
@@ -109,7 +106,7 @@ void AttachThumbnail(InputHandle& input, FIBITMAP* picture) {
   input.currentPage = -1;
   if (TIFFSetSubDirectory(tiff, where) == 1) {
     PageLayout layout;
-    const Bitmap thumbnail = DecodeDirectory(tiff, layout);
+    const Bitmap thumbnail = DecodeDirectory(tiff, layout, run);
     if (thumbnail) FreeImage_SetThumbnail(picture, thumbnail.get());
   }
   RestorePageReport(pageReport);
@@ -154,9 +151,9 @@ InputHandle OpenInput(const std::string& path) {
   return input;
 }
 
-PageSpan PageRange(int pageCount) {
+PageSpan PageRange(int pageCount, const settings::Settings& settings) {
   const int n = std::max(1, pageCount);
-  switch (settings::g_settings.tiffFrameLoading) {
+  switch (settings.tiffFrameLoading) {
     case 1: return {0, 0};
     case 2: {
       const int middle = (n + 1) / 2;
@@ -172,43 +169,45 @@ PageSpan PageRange(int pageCount) {
   }
 }
 
-Bitmap TakePage(InputHandle& input, int index) {
+TakenPage TakePage(InputHandle& input, int index, const RunContext& run) {
   BeginPageReport();
+  TakenPage taken;
   if (index < 0 || index >= input.pageCount) {
     FailPage("the file has no page " + std::to_string(index + 1));
-    return {};
+    return taken;
   }
   if (!SelectPage(input, index)) {
     FailPage("the page's directory cannot be read");
-    return {};
+    return taken;
   }
-  input.colour = PageColour::kAsStored;
-  Bitmap picture = DecodeDirectory(input.tiff.get(), input.layout, &input.colour);
-  NoteUnusableProfile(input.layout);
-  if (!picture) {
+  taken.colour = PageColour::kAsStored;
+  taken.picture = DecodeDirectory(input.tiff.get(), taken.layout, run, &taken.colour);
+  NoteUnusableProfile(taken.layout);
+  if (!taken.picture) {
     FailPage("the page cannot be decoded");
-    return picture;
+    return taken;
   }
-  AttachThumbnail(input, picture.get());
-  return picture;
+  AttachThumbnail(input, taken.picture.get(), run);
+  return taken;
 }
 
-Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input) {
-  if (!picture || input.layout.compression != COMPRESSION_OJPEG) return picture;
-  if (input.layout.jpegOffset == 0) return picture;
+Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input, const PageLayout& layout,
+                      const LoadLimits& limits) {
+  if (!picture || layout.compression != COMPRESSION_OJPEG) return picture;
+  if (layout.jpegOffset == 0) return picture;
 
   // The stream is read through the input's own descriptor: the file is opened once.
   const int fd = input.tiff ? TIFFFileno(input.tiff.get()) : -1;
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) return picture;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t offset = input.layout.jpegOffset;
+  const std::uint64_t offset = layout.jpegOffset;
   if (offset >= size) return picture;
   // Without a length the stream runs to its end-of-image marker, somewhere before the end of
   // the file.
-  std::uint64_t length = input.layout.jpegLength;
+  std::uint64_t length = layout.jpegLength;
   if (length == 0 || length > size - offset) length = size - offset;
-  if (length > g_loadLimits.maxDecodedPageBytes || length > 0xFFFFFFFFU) return picture;
+  if (length > limits.maxDecodedPageBytes || length > 0xFFFFFFFFU) return picture;
 
   std::vector<BYTE> stream;
   try {

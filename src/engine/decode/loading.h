@@ -9,20 +9,19 @@
 #include "engine/bitmap.h"
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
+#include "engine/load_limits.h"
+
+namespace quarlin::settings {
+struct Settings;
+}
 
 namespace quarlin::engine {
 
-// The loader's own limits, checked before a page is decoded.
-struct LoadLimits {
-  // Memory one page may take from decoding to the save (the run sets it from the page memory
-  // setting).
-  std::uint64_t maxDecodedPageBytes = std::uint64_t{1} << 30;
-  std::uint32_t maxJpegSide = 65500;  // JPEG's largest side
-};
-extern LoadLimits g_loadLimits;
-void ResetLoadLimits();
+struct RunContext;
 
-// One input file from OpenInput to CloseInput.
+// One input file from OpenInput to CloseInput. A handle belongs to one thread: libtiff keeps
+// its place in the file inside it. Threads that take pages of the same file each open their
+// own.
 struct InputHandle {
   std::string path;
   std::string problem;  // why the file could not be opened
@@ -31,8 +30,6 @@ struct InputHandle {
   // Where each page's directory starts, in the order of the file's chain of pages.
   std::vector<std::uint64_t> pageOffsets;
   int currentPage = -1;  // the page libtiff's current directory belongs to, or -1
-  PageLayout layout;     // the layout of the page taken last
-  PageColour colour = PageColour::kAsStored;  // what that page's decoded colours mean
 };
 
 // Opens the file and walks its chain of pages once, remembering where each one starts: a
@@ -44,26 +41,34 @@ InputHandle OpenInput(const std::string& path);
 // directory cannot be read.
 bool SelectPage(InputHandle& input, int index);
 
-// The memory the page libtiff stands on (read into `layout`) takes while this run converts
-// it: see PageWorkingSet.
-std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout);
+// The memory the page libtiff stands on (read into `layout`) takes while `run` converts it:
+// see PageWorkingSet.
+std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout, const RunContext& run);
 
 struct PageSpan {
   int first = 0;  // 0-based
   int last = 0;
 };
 // The pages `TIFF Frame Loading` selects out of `pageCount` (at least 1).
-PageSpan PageRange(int pageCount);
+PageSpan PageRange(int pageCount, const settings::Settings& settings);
+
+// A page as it was taken out of the file, with the layout libtiff read for it.
+struct TakenPage {
+  Bitmap picture;
+  PageLayout layout;
+  PageColour colour = PageColour::kAsStored;  // what the decoded colours mean
+};
 
 // Page `index` decoded by the decoder ChooseDecoder names, with its resolution, XMP packet
-// and thumbnail, owned by the caller. None when the page cannot be read; the reason is in
-// CurrentPageReport(), which also says whether decoding reported damage. Taking the pages in
-// order reads each directory once.
-Bitmap TakePage(InputHandle& input, int index);
+// and thumbnail, owned by the caller, checked against the run's load limits first. No picture
+// when the page cannot be read; the reason is in CurrentPageReport(), which also says whether
+// decoding reported damage. Taking the pages in order reads each directory once.
+TakenPage TakePage(InputHandle& input, int index, const RunContext& run);
 
 // An old-style JPEG page decoded again from its own JPEG interchange stream; any other page,
 // or one whose stream cannot be found or decoded, is kept as the reader delivered it.
-Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input);
+Bitmap FixOldJpegPage(Bitmap picture, const InputHandle& input, const PageLayout& layout,
+                      const LoadLimits& limits);
 
 // Grey pages of 16-bit, signed or floating-point samples become 8-bit grey, scaled to their
 // own range; pages of more than 32 bits per pixel are tone-mapped to 24 bits.

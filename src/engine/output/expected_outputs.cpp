@@ -5,36 +5,37 @@
 
 #include "engine/decode/loading.h"
 #include "engine/output/naming.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
 namespace quarlin::engine {
 
-bool MaskNeedsConversion() {
+bool MaskNeedsConversion(const settings::Settings& s) {
   constexpr std::array<std::string_view, 5> kKnownLate = {"%bpp%", "%width%", "%height%", "%rnd%",
                                                           "%n%"};
   for (const std::string_view token : kKnownLate) {
-    if (settings::FindIgnoreCase(settings::g_settings.filenameMask, token) != std::string::npos) {
+    if (settings::FindIgnoreCase(s.filenameMask, token) != std::string::npos) {
       return true;
     }
   }
   return false;
 }
 
-std::optional<std::vector<std::string>> ExpectedOutputs(const PageContext& file) {
-  if (MaskNeedsConversion()) return std::nullopt;
+std::optional<std::vector<std::string>> ExpectedOutputs(const RunContext& run,
+                                                        const FileContext& file) {
+  if (MaskNeedsConversion(run.settings)) return std::nullopt;
   // Only the chain of pages is read, no page is decoded.
   InputHandle input = OpenInput(file.inputPath);
   const int pageCount = input.pageCount;
   CloseInput(input);
   if (pageCount <= 0) return std::nullopt;
-  const PageSpan span = PageRange(pageCount);
+  const PageSpan span = PageRange(pageCount, run.settings);
   std::vector<std::string> outputs;
-  PageContext page = file;
   for (int q = span.first; q <= span.last; ++q) {
-    page.frameNumber = q + 1;
+    const PageContext page(run, file, q + 1, 0);
     std::string path = OutputPath(page);
-    if (NeedsFrameSuffix(pageCount)) path = WithFrameSuffix(path, page.frameNumber);
+    if (NeedsFrameSuffix(run.settings, pageCount)) path = WithFrameSuffix(path, page.frameNumber);
     outputs.push_back(path);
   }
   return outputs;

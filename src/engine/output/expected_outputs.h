@@ -8,14 +8,19 @@
 
 #include "engine/page_context.h"
 
+namespace quarlin::settings {
+struct Settings;
+}
+
 namespace quarlin::engine {
 
-// One output path per selected page, for the file of `file.inputPath` as the mask and the
+// One output path per selected page, for the file of `file.inputPath` as the run's mask and
 // frame selection name them. None when a name depends on what only the conversion tells (the
 // page's size or depth, the random number, the file counter) or the file cannot be read.
-std::optional<std::vector<std::string>> ExpectedOutputs(const PageContext& file);
+std::optional<std::vector<std::string>> ExpectedOutputs(const RunContext& run,
+                                                        const FileContext& file);
 
 // Whether the name of a page rests on a token only the conversion can fill.
-bool MaskNeedsConversion();
+bool MaskNeedsConversion(const settings::Settings& s);
 
 }  // namespace quarlin::engine

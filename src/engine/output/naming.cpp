@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/job.h"
 #include "engine/output/text_case.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
@@ -72,17 +72,17 @@ struct TokenRow {
   TokenValue value;
 };
 
-const std::string& FormatName() { return g_job.output.formatName; }
+const std::string& FormatName(const PageContext& page) { return page.run.output.formatName; }
 
 // clang-format off
 constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
-  {"%filename%",    [](const PageContext& p) { return BaseName(p.inputPath); }},
-  {"%filename[u]%", [](const PageContext& p) { return UpperCaseText(BaseName(p.inputPath)); }},
-  {"%filename[l]%", [](const PageContext& p) { return LowerCaseText(BaseName(p.inputPath)); }},
-  {"%filename[t]%", [](const PageContext& p) { return TitleCaseText(BaseName(p.inputPath)); }},
-  {"%ext%",         [](const PageContext&) { return FormatName(); }},
-  {"%ext[u]%",      [](const PageContext&) { return settings::ToUpperAscii(FormatName()); }},
-  {"%ext[t]%",      [](const PageContext&) { return TitleCaseAscii(FormatName()); }},
+  {"%filename%",    [](const PageContext& p) { return BaseName(p.file.inputPath); }},
+  {"%filename[u]%", [](const PageContext& p) { return UpperCaseText(BaseName(p.file.inputPath)); }},
+  {"%filename[l]%", [](const PageContext& p) { return LowerCaseText(BaseName(p.file.inputPath)); }},
+  {"%filename[t]%", [](const PageContext& p) { return TitleCaseText(BaseName(p.file.inputPath)); }},
+  {"%ext%",         [](const PageContext& p) { return FormatName(p); }},
+  {"%ext[u]%",      [](const PageContext& p) { return settings::ToUpperAscii(FormatName(p)); }},
+  {"%ext[t]%",      [](const PageContext& p) { return TitleCaseAscii(FormatName(p)); }},
   {"%yyyy%",        [](const PageContext&) { return Decimal(LocalNow().tm_year + 1900); }},
   {"%mm%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mon + 1); }},
   {"%dd%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mday); }},
@@ -93,8 +93,8 @@ constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
   {"%width%",       [](const PageContext& p) { return Decimal(p.width); }},
   {"%height%",      [](const PageContext& p) { return Decimal(p.height); }},
   {"%frame%",       [](const PageContext& p) { return Decimal(p.frameNumber); }},
-  {"%rnd%",         [](const PageContext&) { return FiveDigits(g_job.randomNumber); }},
-  {"%n%",           [](const PageContext&) { return FiveDigits(g_job.fileCounter); }},
+  {"%rnd%",         [](const PageContext& p) { return FiveDigits(p.file.randomNumber); }},
+  {"%n%",           [](const PageContext& p) { return FiveDigits(p.file.fileCounter); }},
 }};
 // clang-format on
 
@@ -156,22 +156,21 @@ std::string ExpandFileNameTokens(std::string_view text, const PageContext& page)
 std::string ExpandFileNameMask(const PageContext& page) {
   // The mask is lower-cased first, so literal text comes out in lower case while the token
   // values keep their own case.
-  std::string mask = LowerCaseText(settings::g_settings.filenameMask);
+  std::string mask = LowerCaseText(page.run.settings.filenameMask);
   if (mask.empty()) mask = kDefaultMask;
   return ExpandFileNameTokens(mask, page);
 }
 
 std::string OutputPath(const PageContext& page) {
-  std::string path = g_job.outputFolder;
-  if (settings::g_settings.keepSubfolders != 0) path += page.relativeSubfolder;
+  std::string path = page.run.outputFolder;
+  if (page.run.settings.keepSubfolders != 0) path += page.file.relativeSubfolder;
   path += ExpandFileNameMask(page);
   return path;
 }
 
-bool NeedsFrameSuffix(int pageCount) {
-  return settings::g_settings.tiffFrameLoading == 0 && pageCount >= 2 &&
-         settings::FindIgnoreCase(settings::g_settings.filenameMask, "%frame%") ==
-             std::string::npos;
+bool NeedsFrameSuffix(const settings::Settings& s, int pageCount) {
+  return s.tiffFrameLoading == 0 && pageCount >= 2 &&
+         settings::FindIgnoreCase(s.filenameMask, "%frame%") == std::string::npos;
 }
 
 std::string WithFrameSuffix(const std::string& path, int frameNumber) {
@@ -187,12 +186,13 @@ std::string WithFrameSuffix(const std::string& path, int frameNumber) {
   return result;
 }
 
-void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath) {
+void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath,
+                        const settings::Settings& s) {
   if (outputPath.empty()) return;
   // Only the modification time changes; the access time stays as the system keeps it.
   std::array<timespec, 2> times{};
   times[0].tv_nsec = UTIME_OMIT;
-  switch (settings::g_settings.fileTimestamp) {
+  switch (s.fileTimestamp) {
     case 1: {
       struct stat input {};
       if (::stat(inputPath.c_str(), &input) != 0) return;
@@ -200,8 +200,7 @@ void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputP
       break;
     }
     case 2:
-      times[1].tv_sec = static_cast<std::time_t>(
-          settings::LocalSecondsToUtc(settings::g_settings.customTimestamp));
+      times[1].tv_sec = static_cast<std::time_t>(settings::LocalSecondsToUtc(s.customTimestamp));
       times[1].tv_nsec = 0;
       break;
     default: return;

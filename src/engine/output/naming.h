@@ -6,6 +6,10 @@
 
 #include "engine/page_context.h"
 
+namespace quarlin::settings {
+struct Settings;
+}
+
 namespace quarlin::engine {
 
 // Replaces every occurrence of `token` (any letter case) in `text` by its value for `page`;
@@ -21,10 +25,12 @@ std::string ExpandFileNameMask(const PageContext& page);
 std::string OutputPath(const PageContext& page);
 // Every page of the file as it is stored, numbered in the output names when all of several
 // pages are written and the mask does not number them itself.
-bool NeedsFrameSuffix(int pageCount);
+bool NeedsFrameSuffix(const settings::Settings& s, int pageCount);
 // Inserts "[frame]" in front of the last extension of a multi-page output path's file name,
 // or at its end when it has none.
 std::string WithFrameSuffix(const std::string& path, int frameNumber);
-void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath);
+// Gives the written file the time `File Timestamp` of `s` chooses.
+void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputPath,
+                        const settings::Settings& s);
 
 }  // namespace quarlin::engine

@@ -8,6 +8,7 @@
 #include "engine/overlay/frame_path.h"
 #include "engine/overlay/overlays.h"
 #include "engine/overlay/overlays_layer.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
@@ -35,8 +36,8 @@ void FillPath(cairo_t* cr, std::string_view colour, const std::string& text) {
 }
 
 // Corner squares first, so the joins are filled, then the four trapezoids.
-void DrawBands(cairo_t* cr, const FrameBands& b, const std::array<std::string, 4>& paths) {
-  const settings::Settings& s = settings::g_settings;
+void DrawBands(cairo_t* cr, const FrameBands& b, const std::array<std::string, 4>& paths,
+               const settings::Settings& s) {
   const double w = b.width, h = b.height;
   FillRectangle(cr, s.solidTopColor, 0, 0, b.left, b.top);
   FillRectangle(cr, s.solidRightColor, w - b.right, 0, b.right, b.top);
@@ -53,15 +54,15 @@ int BandWidth(int value, int limit) { return std::clamp(value, 0, limit); }
 
 }  // namespace
 
-Bitmap DrawFrameBorders(Bitmap picture, int width, int height, bool* laidColour) {
-  const settings::Settings& s = settings::g_settings;
+Bitmap DrawFrameBorders(Bitmap picture, const RunContext& run, bool* laidColour) {
+  const settings::Settings& s = run.settings;
   if (s.doFrame == 0 || !picture) return picture;
   picture = ToTwentyFourBits(std::move(picture));
   if (s.doFrame != 1) return picture;
 
-  // The layer must match the page exactly for the composite; trust the bitmap over the caller.
-  width = static_cast<int>(FreeImage_GetWidth(picture.get()));
-  height = static_cast<int>(FreeImage_GetHeight(picture.get()));
+  // The layer matches the page exactly for the composite.
+  const int width = static_cast<int>(FreeImage_GetWidth(picture.get()));
+  const int height = static_cast<int>(FreeImage_GetHeight(picture.get()));
   const FrameBands bands{width,
                          height,
                          BandWidth(s.solidLeft, width),
@@ -91,7 +92,7 @@ Bitmap DrawFrameBorders(Bitmap picture, int width, int height, bool* laidColour)
       // The bands are drawn opaque, then laid on the layer with the frame's opacity as a whole,
       // so overlapping shapes do not add up.
       cairo_push_group(cr);
-      DrawBands(cr, bands, paths);
+      DrawBands(cr, bands, paths, s);
       cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, opacity);
       if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return picture;

@@ -48,18 +48,22 @@ Bitmap CompositeOver(const Bitmap& layer, Bitmap picture, bool* laidColour = nul
 
 }  // namespace quarlin::engine
 
+namespace quarlin::settings {
+struct Settings;
+}
+
 namespace quarlin::engine {
 
 struct PageContext;
 
 // The text watermark's box with its lines drawn, as a 32-bit layer; empty when no font is
-// loaded or nothing can be drawn. `pageWidth` x `pageHeight` bound the layer: only what can
-// still show on the page is drawn. `angle` is the turn the box will be given in degrees, 0 for
+// loaded for the run or nothing can be drawn. `pageWidth` x `pageHeight` bound the layer: only what
+// can still show on the page is drawn. `angle` is the turn the box will be given in degrees, 0 for
 // none.
 Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight, int angle);
 
 // The watermark picture file with its opacity (and grey values) applied, as a 32-bit layer;
 // empty when the file is missing, not a JPEG, PNG or BMP picture, or too large.
-Bitmap PictureWatermarkLayer();
+Bitmap PictureWatermarkLayer(const settings::Settings& s);
 
 }  // namespace quarlin::engine

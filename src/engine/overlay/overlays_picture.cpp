@@ -52,8 +52,7 @@ Bitmap LoadPicture(const std::string& path) {
 
 }  // namespace
 
-Bitmap PictureWatermarkLayer() {
-  const settings::Settings& s = settings::g_settings;
+Bitmap PictureWatermarkLayer(const settings::Settings& s) {
   Bitmap layer = LoadPicture(s.image);
   if (!layer) return {};
   // The picture is laid on a transparent layer at the watermark's opacity: each pixel keeps

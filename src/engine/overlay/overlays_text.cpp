@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/overlay/overlays_layer.h"
 #include "engine/overlay/watermark_font.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 #include "util/text_util.h"
 
@@ -98,8 +100,9 @@ Extent Measure(PangoLayout* layout, const std::string& text) {
 }
 
 // Where a line of width `lineWidth` starts in a box of width `boxWidth`.
-std::int64_t AlignmentPosition(std::int64_t lineWidth, std::int64_t boxWidth, int padding) {
-  switch (settings::g_settings.textAlignment) {
+std::int64_t AlignmentPosition(int alignment, std::int64_t lineWidth, std::int64_t boxWidth,
+                               int padding) {
+  switch (alignment) {
     case 0: return padding;
     case 1: return std::lround(static_cast<double>(boxWidth - lineWidth) / 2.0);
     case 2: return boxWidth - lineWidth - padding;
@@ -129,15 +132,15 @@ struct PlacedLine {
 }  // namespace
 
 std::string WatermarkText(const PageContext& page) {
-  const std::string& text = settings::g_settings.text;
+  const std::string& text = page.run.settings.text;
   if (std::count(text.begin(), text.end(), '%') < 2) return text;
   return ExpandFileNameTokens(text, page);
 }
 
 Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight, int angle) {
-  const settings::Settings& s = settings::g_settings;
-  const WatermarkFont* font = CurrentWatermarkFont();
-  if (font == nullptr) return {};
+  const settings::Settings& s = page.run.settings;
+  const std::optional<WatermarkFont>& font = page.run.watermarkFont;
+  if (!font) return {};
   const bool antialias = s.textAntialiasing == 1;
   TextSetup setup = MakeTextSetup(*font, antialias);
   if (!setup.layout) return {};
@@ -184,7 +187,7 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
     } else {
       const std::int64_t measured =
           antialias ? std::llround(line.extent.exactWidth) : line.extent.width;
-      line.x = static_cast<double>(AlignmentPosition(measured, width, padding));
+      line.x = static_cast<double>(AlignmentPosition(s.textAlignment, measured, width, padding));
     }
     line.y = static_cast<double>(padding + static_cast<std::int64_t>(i) * lineStep);
   }

@@ -5,6 +5,7 @@
 #include "engine/overlay/overlays.h"
 #include "engine/overlay/overlays_layer.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
@@ -18,13 +19,11 @@ struct Placement {
   std::int64_t offsetY = 0;
 };
 
-Placement TextPlacement() {
-  const settings::Settings& s = settings::g_settings;
+Placement TextPlacement(const settings::Settings& s) {
   return {s.textRotation, s.textBoundary, s.textPosition, s.textXOffset, s.textYOffset};
 }
 
-Placement PicturePlacement() {
-  const settings::Settings& s = settings::g_settings;
+Placement PicturePlacement(const settings::Settings& s) {
   return {s.watermarkImageRotation, s.imageBoundary, s.imagePosition, s.imageXOffset,
           s.imageYOffset};
 }
@@ -57,23 +56,22 @@ void PositionMark(int position, std::int64_t W, std::int64_t H, std::int64_t w, 
 
 }  // namespace
 
-Bitmap DrawWatermark(Bitmap picture, int width, int height, const PageContext& page,
-                     bool* laidColour) {
-  const settings::Settings& s = settings::g_settings;
+Bitmap DrawWatermark(Bitmap picture, const PageContext& page, bool* laidColour) {
+  const settings::Settings& s = page.run.settings;
   if (s.doWatermark == 0 || !picture) return picture;
   picture = ToTwentyFourBits(std::move(picture));
-  // The composite needs the page's real size; trust the bitmap over the caller.
-  width = static_cast<int>(FreeImage_GetWidth(picture.get()));
-  height = static_cast<int>(FreeImage_GetHeight(picture.get()));
+  // The composite needs the page's real size.
+  const int width = static_cast<int>(FreeImage_GetWidth(picture.get()));
+  const int height = static_cast<int>(FreeImage_GetHeight(picture.get()));
 
   Bitmap mark;
   Placement place;
   if (s.doWatermark == 1) {
-    place = TextPlacement();
+    place = TextPlacement(s);
     mark = TextWatermarkLayer(page, width, height, Turns(place.angle) ? place.angle : 0);
   } else if (s.doWatermark == 2) {
-    place = PicturePlacement();
-    mark = PictureWatermarkLayer();
+    place = PicturePlacement(s);
+    mark = PictureWatermarkLayer(s);
   }
   if (!mark) return picture;
 

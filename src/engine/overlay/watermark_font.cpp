@@ -6,14 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/overlay/overlays.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
 namespace {
-
-// Loaded by the main thread before a run and released after it; the worker only reads it.
-std::unique_ptr<const WatermarkFont> g_watermarkFont;
 
 // fontconfig compares family names without regard to case and blanks; so do we.
 std::string FoldName(std::string_view name) {
@@ -110,8 +106,6 @@ std::optional<std::string> ResolveFontFamily(std::string_view name) {
   return std::nullopt;
 }
 
-const WatermarkFont* CurrentWatermarkFont() { return g_watermarkFont.get(); }
-
 PangoFontDescriptionOwner DescribeFont(const WatermarkFont& font) {
   PangoFontDescriptionOwner description(pango_font_description_new());
   if (!description) return description;
@@ -125,26 +119,19 @@ PangoFontDescriptionOwner DescribeFont(const WatermarkFont& font) {
   return description;
 }
 
-bool LoadWatermarkFont() {
-  const settings::Settings& s = settings::g_settings;
-  ReleaseWatermarkFont();
+std::optional<WatermarkFont> LoadWatermarkFont(const settings::Settings& s) {
   auto family = ResolveFontFamily(s.font);
-  if (!family) return false;
-  auto font = std::make_unique<WatermarkFont>();
-  font->family = std::move(*family);
-  font->points = std::clamp(static_cast<double>(s.fontSize), kMinFontPoints, kMaxFontPoints);
+  if (!family) return std::nullopt;
+  WatermarkFont font;
+  font.family = std::move(*family);
+  font.points = std::clamp(static_cast<double>(s.fontSize), kMinFontPoints, kMaxFontPoints);
   // Style: 0 regular, 1 bold, 2 italic, 3 bold italic. Effect: 1 underline, 2 strike-out.
-  font->bold = s.fontStyle == 1 || s.fontStyle == 3;
-  font->italic = s.fontStyle == 2 || s.fontStyle == 3;
-  font->underline = s.fontEffect == 1;
-  font->strikeOut = s.fontEffect == 2;
-  g_watermarkFont = std::move(font);
-  return true;
+  font.bold = s.fontStyle == 1 || s.fontStyle == 3;
+  font.italic = s.fontStyle == 2 || s.fontStyle == 3;
+  font.underline = s.fontEffect == 1;
+  font.strikeOut = s.fontEffect == 2;
+  return font;
 }
-
-void ReleaseWatermarkFont() { g_watermarkFont.reset(); }
-
-bool WatermarkFontLoaded() { return g_watermarkFont != nullptr; }
 
 }  // namespace quarlin::engine
 

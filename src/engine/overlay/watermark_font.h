@@ -1,12 +1,16 @@
 #pragma once
 // The run's watermark font: the installed family a font name resolves to, with the size and
-// the style and effect flags. Loaded by the front end before a run, read by the worker.
+// the style and effect flags. Loaded once when a run is prepared, then only read.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/overlay/cairo_owners.h"
+
+namespace quarlin::settings {
+struct Settings;
+}
 
 namespace quarlin::engine {
 
@@ -30,8 +34,9 @@ inline constexpr double kMaxFontPoints = 5000;
 // name no rule knows, which fontconfig would only hand its general fallback.
 std::optional<std::string> ResolveFontFamily(std::string_view name);
 
-// The loaded font, or null when none is loaded.
-const WatermarkFont* CurrentWatermarkFont();
+// The font made from `Font`, `Font Size`, `Font Style` and `Font Effect`; none when
+// fontconfig has no family of that name and no metric-compatible alias for it.
+std::optional<WatermarkFont> LoadWatermarkFont(const settings::Settings& s);
 
 // A Pango description of `font` (family, size, weight, slant).
 PangoFontDescriptionOwner DescribeFont(const WatermarkFont& font);

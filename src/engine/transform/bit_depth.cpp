@@ -7,7 +7,7 @@
 
 #include "engine/decode/bilevel_expand.h"
 #include "engine/decode/grey_stretch.h"
-#include "engine/job.h"
+#include "engine/run_context.h"
 #include "settings/formats.h"
 
 namespace quarlin::engine {
@@ -105,14 +105,14 @@ int AutomaticSourceDepth(const PageContext& page) {
 }
 
 bool OverlayColourMatters(const PageContext& page) {
-  const OutputValues& output = g_job.output;
+  const OutputValues& output = page.run.output;
   return output.automaticDepth &&
          AutoBitDepth(output.formatName, page.sourceBitDepth) <
              AutoBitDepth(output.formatName, std::max(page.sourceBitDepth, kColourDepth));
 }
 
 Bitmap ConvertBitDepth(Bitmap picture, PageContext& page) {
-  const OutputValues& output = g_job.output;
+  const OutputValues& output = page.run.output;
   const int target = output.automaticDepth
                          ? AutoBitDepth(output.formatName, AutomaticSourceDepth(page))
                          : output.bitDepth;

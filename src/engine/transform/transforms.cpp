@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "engine/decode/loading.h"
+#include "engine/run_context.h"
 #include "engine/transform/bit_depth.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
 
 namespace {
-
-using settings::g_settings;
 
 // clang-format off
 constexpr std::array<FREE_IMAGE_FILTER, 6> kResizeFilters{
@@ -44,15 +43,15 @@ int RoundHalfAway(float value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-Bitmap RotatePage(Bitmap picture) {
-  const int angle = g_settings.imageRotation;
-  if (!picture || g_settings.doImageRotation == 0 || angle < 1 || angle > 359) return picture;
+Bitmap RotatePage(Bitmap picture, const RunContext& run) {
+  const int angle = run.settings.imageRotation;
+  if (!picture || run.settings.doImageRotation == 0 || angle < 1 || angle > 359) return picture;
   const unsigned bits = Bits(picture);
   if (bits <= 16 || bits > 32) picture = ConvertToRgb24(std::move(picture));
   if (!picture) return picture;
-  switch (g_settings.imageRotationType) {
+  switch (run.settings.imageRotationType) {
     case 0: {
-      const settings::Rgb colour = settings::ParseColor(g_settings.imageRotationBackColor);
+      const settings::Rgb colour = settings::ParseColor(run.settings.imageRotationBackColor);
       RGBQUAD background{};
       background.rgbRed = colour.red;
       background.rgbGreen = colour.green;
@@ -71,14 +70,14 @@ Bitmap RotatePage(Bitmap picture) {
   }
 }
 
-TargetSize ResizeTarget(int width, int height) {
+TargetSize ResizeTarget(int width, int height, const settings::Settings& s) {
   const TargetSize unchanged{width, height};
-  if (g_settings.doImageResize == 0) return unchanged;
-  int tw = TargetSide(g_settings.imageWidth, g_settings.imageWidthUnit, width);
-  int th = TargetSide(g_settings.imageHeight, g_settings.imageHeightUnit, height);
+  if (s.doImageResize == 0) return unchanged;
+  int tw = TargetSide(s.imageWidth, s.imageWidthUnit, width);
+  int th = TargetSide(s.imageHeight, s.imageHeightUnit, height);
   if (tw <= 0 || th <= 0 || (tw == width && th == height)) return unchanged;
-  if (g_settings.imageResizeType == 1 && width < tw && height < th) return unchanged;
-  if (g_settings.keepAspectRatio != 0 && width > 0 && height > 0) {
+  if (s.imageResizeType == 1 && width < tw && height < th) return unchanged;
+  if (s.keepAspectRatio != 0 && width > 0 && height > 0) {
     if (width < height) {
       tw = RoundHalfAway(static_cast<float>(th) /
                          (static_cast<float>(height) / static_cast<float>(width)));
@@ -93,72 +92,73 @@ TargetSize ResizeTarget(int width, int height) {
   return {tw, th};
 }
 
-Bitmap ResizePage(Bitmap picture, int width, int height) {
+Bitmap ResizePage(Bitmap picture, int width, int height, const RunContext& run) {
   if (!picture) return picture;
-  const TargetSize target = ResizeTarget(width, height);
+  const TargetSize target = ResizeTarget(width, height, run.settings);
   if (target.width == width && target.height == height) return picture;
   // A target the page could not be held at fails the page instead of exhausting memory.
   const std::uint64_t bytes = std::uint64_t{static_cast<unsigned>(target.width)} *
                               static_cast<unsigned>(target.height) *
                               std::max(4U, Bits(picture) / 8);
-  if (bytes > g_loadLimits.maxDecodedPageBytes) return {};
+  if (bytes > run.limits.maxDecodedPageBytes) return {};
   const FREE_IMAGE_FILTER filter =
-      ByCode(kResizeFilters, g_settings.imageResizeAlgorithm, FILTER_BICUBIC);
+      ByCode(kResizeFilters, run.settings.imageResizeAlgorithm, FILTER_BICUBIC);
   return Replace(std::move(picture), [&](FIBITMAP* dib) {
     return FreeImage_Rescale(dib, target.width, target.height, filter);
   });
 }
 
-Bitmap FlipPage(Bitmap picture) {
+Bitmap FlipPage(Bitmap picture, const RunContext& run) {
   if (!picture) return picture;
-  if (g_settings.doImageFlipHorizontal != 0 && !FreeImage_FlipHorizontal(picture.get())) return {};
-  if (g_settings.doImageFlipVertical != 0 && !FreeImage_FlipVertical(picture.get())) return {};
+  if (run.settings.doImageFlipHorizontal != 0 && !FreeImage_FlipHorizontal(picture.get()))
+    return {};
+  if (run.settings.doImageFlipVertical != 0 && !FreeImage_FlipVertical(picture.get())) return {};
   return picture;
 }
 
-Bitmap AdjustPageColours(Bitmap picture) {
-  if (!picture || g_settings.doImageColorCorrection == 0) return picture;
+Bitmap AdjustPageColours(Bitmap picture, const RunContext& run) {
+  if (!picture || run.settings.doImageColorCorrection == 0) return picture;
   const unsigned bits = Bits(picture);
   if (bits < 8 || bits > 32) picture = ConvertToRgb24(std::move(picture));
   if (!picture) return picture;
-  const BOOL invert = g_settings.imageInvert != 0 ? TRUE : FALSE;
+  const BOOL invert = run.settings.imageInvert != 0 ? TRUE : FALSE;
   // FreeImage_AdjustColors answers FALSE both when it fails and when the values ask for no
   // change at all (brightness 0, contrast 0, gamma 1): only the first is a failure.
   std::array<BYTE, 256> table{};
-  if (FreeImage_GetAdjustColorsLookupTable(table.data(), g_settings.imageBrightness,
-                                           g_settings.imageContrast, g_settings.imageGamma,
+  if (FreeImage_GetAdjustColorsLookupTable(table.data(), run.settings.imageBrightness,
+                                           run.settings.imageContrast, run.settings.imageGamma,
                                            invert) == 0) {
     return picture;
   }
-  if (!FreeImage_AdjustColors(picture.get(), g_settings.imageBrightness, g_settings.imageContrast,
-                              g_settings.imageGamma, invert)) {
+  if (!FreeImage_AdjustColors(picture.get(), run.settings.imageBrightness,
+                              run.settings.imageContrast, run.settings.imageGamma, invert)) {
     return {};
   }
   return picture;
 }
 
-Bitmap GreyscalePage(Bitmap picture) {
-  if (!picture || g_settings.doImageGreyscale == 0) return picture;
+Bitmap GreyscalePage(Bitmap picture, const RunContext& run) {
+  if (!picture || run.settings.doImageGreyscale == 0) return picture;
   if (Bits(picture) > 32) picture = ConvertToRgb24(std::move(picture));
   return Replace(std::move(picture), FreeImage_ConvertToGreyscale);
 }
 
-Bitmap ThresholdPage(Bitmap picture) {
-  if (!picture || g_settings.doImageThreshold == 0) return picture;
+Bitmap ThresholdPage(Bitmap picture, const RunContext& run) {
+  if (!picture || run.settings.doImageThreshold == 0) return picture;
   const unsigned bits = Bits(picture);
   if (bits > 32 || bits < 4) picture = ConvertToRgb24(std::move(picture));
   // The library takes one byte: the low eight bits of the setting.
-  const auto level = static_cast<BYTE>(g_settings.imageThreshold & 0xFF);
+  const auto level = static_cast<BYTE>(run.settings.imageThreshold & 0xFF);
   return Replace(std::move(picture),
                  [level](FIBITMAP* dib) { return FreeImage_Threshold(dib, level); });
 }
 
-Bitmap DitherPage(Bitmap picture) {
-  if (!picture || g_settings.doImageDither == 0) return picture;
+Bitmap DitherPage(Bitmap picture, const RunContext& run) {
+  if (!picture || run.settings.doImageDither == 0) return picture;
   const unsigned bits = Bits(picture);
   if (bits > 32 || bits < 4) picture = ConvertToRgb24(std::move(picture));
   const FREE_IMAGE_DITHER algorithm =
-      ByCode(kDitherAlgorithms, g_settings.imageDitherAlgorithm, FID_FS);
+      ByCode(kDitherAlgorithms, run.settings.imageDitherAlgorithm, FID_FS);
   return Replace(std::move(picture),
                  [algorithm](FIBITMAP* dib) { return FreeImage_Dither(dib, algorithm); });
 }

@@ -43,7 +43,7 @@ class ColourTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir_.path() / "out");
-    test::PrepareJpegRun((dir_.path() / "out").string());
+    run_ = test::PrepareJpegRun((dir_.path() / "out").string());
     settings::g_settings.jpgQuality = 100;
     chart_ = test::ColourChart(kWidth, kHeight);
   }
@@ -51,10 +51,14 @@ class ColourTest : public ::testing::Test {
   Bitmap Convert(const FixturePage& page, const std::string& name = "page.tif") {
     const std::string path = dir_ / name;
     EXPECT_TRUE(test::WriteTiff(path, {page}));
-    PageContext context;
-    context.inputPath = path;
-    EXPECT_TRUE(ConvertFile(context)) << name;
-    return test::LoadPicture(context.outputPath);
+    // The run takes the settings as the test has left them.
+    run_.settings = settings::g_settings;
+    FileContext file;
+    file.inputPath = path;
+    const FileOutcome outcome = ConvertFile(run_, file);
+    EXPECT_EQ(outcome.outcome, Outcome::kConverted) << name;
+    if (outcome.pages.empty()) return {};
+    return test::LoadPicture(outcome.pages.back().output);
   }
   static std::vector<std::uint8_t> ProfileOf(FIBITMAP* picture) {
     const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
@@ -63,6 +67,7 @@ class ColourTest : public ::testing::Test {
     return {bytes, bytes + icc->size};
   }
   test::TempDir dir_;
+  RunContext run_;
   std::vector<std::uint8_t> chart_;
 };
 
@@ -101,10 +106,11 @@ TEST_F(ColourTest, SixteenBitCmykIsTransformedAtSixteenBits) {
   const std::string path = dir_ / "deep.tif";
   ASSERT_TRUE(test::WriteTiff(path, {page}));
   InputHandle input = OpenInput(path);
-  const Bitmap taken = TakePage(input, 0);
+  const TakenPage page16 = TakePage(input, 0, run_);
+  const Bitmap& taken = page16.picture;
   ASSERT_TRUE(taken);
   ASSERT_EQ(FreeImage_GetImageType(taken.get()), FIT_RGB16);
-  EXPECT_EQ(input.colour, PageColour::kSrgb);
+  EXPECT_EQ(page16.colour, PageColour::kSrgb);
   // Values between the 8-bit steps show the transform ran on 16-bit samples.
   unsigned between = 0;
   for (unsigned y = 0; y < kHeight; ++y) {
@@ -246,11 +252,12 @@ TEST_F(ColourTest, DamagedOrAbsurdProfilesNeverFailThePage) {
     const std::string path = dir_ / (std::string(c.name) + ".tif");
     ASSERT_TRUE(test::WriteTiff(path, {page}));
     InputHandle input = OpenInput(path);
-    ASSERT_TRUE(TakePage(input, 0));
+    const TakenPage taken = TakePage(input, 0, run_);
+    ASSERT_TRUE(taken.picture);
     ASSERT_FALSE(CurrentPageReport().notes.empty());
     EXPECT_NE(CurrentPageReport().notes.front().find(c.reason), std::string::npos)
         << CurrentPageReport().notes.front();
-    EXPECT_EQ(input.colour, PageColour::kAsStored);
+    EXPECT_EQ(taken.colour, PageColour::kAsStored);
     CloseInput(input);
     // The page converts as one without a profile would.
     const Bitmap written = Convert(page, std::string(c.name) + ".tif");

@@ -21,6 +21,7 @@
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
 #include "engine/output/writer_grey.h"
+#include "engine/run_context.h"
 
 namespace quarlin::engine {
 namespace {
@@ -247,6 +248,7 @@ TEST(FastPathsTest, PagesDecodeToFreeImagesOwnPicture) {
   // clang-format on
   InstallLibraryMessageHandlers();  // FreeImage's tag lookups stay off the terminal
   const test::TempDir dir;
+  const RunContext run;
   for (const PlainCase& c : cases) {
     for (const bool withXmp : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (withXmp ? " with XMP" : ""));
@@ -259,7 +261,7 @@ TEST(FastPathsTest, PagesDecodeToFreeImagesOwnPicture) {
       InputHandle input = OpenInput(path);
       ASSERT_EQ(input.pageCount, 2);
       for (int page = 0; page < 2; ++page) {
-        const Bitmap ours = TakePage(input, page);
+        const Bitmap ours = TakePage(input, page, run).picture;
         ASSERT_TRUE(ours);
         EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
         FIBITMAP* locked = FreeImage_LockPage(multi.get(), page);

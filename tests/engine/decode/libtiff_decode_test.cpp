@@ -119,7 +119,7 @@ bool WritePage(const std::string& path, const Layout& l, const SampleFn& sample)
 class SampleDecodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::PrepareJpegRun(dir_.path().string());
+    run_ = test::PrepareJpegRun(dir_.path().string());
     InstallLibraryMessageHandlers();
     BeginPageReport();
   }
@@ -138,6 +138,7 @@ class SampleDecodeTest : public ::testing::Test {
   test::TempDir dir_;
   PageLayout layout_;
   int count_ = 0;
+  RunContext run_;
 };
 
 // Rows of FreeImage pictures are stored bottom-up.
@@ -429,7 +430,7 @@ TEST_F(SampleDecodeTest, ResolutionsOutOfRangeCountAs300Dpi) {
       TIFFClose(tiff);
     }
     InputHandle input = OpenInput(path);
-    const Bitmap page = TakePage(input, 0);
+    const Bitmap page = TakePage(input, 0, run_).picture;
     ASSERT_TRUE(page);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(page.get()), c.dotsPerMetre);
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(page.get()), c.dotsPerMetre);

@@ -30,7 +30,7 @@ using test::PixelAt;
 
 class LoadingTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  void SetUp() override { run_ = test::PrepareJpegRun(dir_.path().string()); }
   std::string Write(const std::string& name, const std::vector<FixturePage>& pages) {
     const std::string path = dir_ / name;
     EXPECT_TRUE(test::WriteTiff(path, pages)) << name;
@@ -39,13 +39,14 @@ class LoadingTest : public ::testing::Test {
   // Opens, takes and normalises page `index` as the pipeline does.
   Bitmap Normalized(const std::string& path, int index = 0) {
     InputHandle input = OpenInput(path);
-    Bitmap page = TakePage(input, index);
-    page = FixOldJpegPage(std::move(page), input);
+    TakenPage taken = TakePage(input, index, run_);
+    Bitmap page = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run_.limits);
     page = NormalizePage(std::move(page));
     CloseInput(input);
     return page;
   }
   test::TempDir dir_;
+  RunContext run_;
 };
 
 struct PageKindCase {
@@ -164,14 +165,14 @@ TEST_F(LoadingTest, PageRangeFollowsFrameLoading) {
   // clang-format on
   for (const RangeCase& c : cases) {
     settings::g_settings.tiffFrameLoading = c.code;
-    const PageSpan span = PageRange(c.pages);
+    const PageSpan span = PageRange(c.pages, settings::g_settings);
     EXPECT_EQ(span.first, c.first) << c.code << " of " << c.pages;
     EXPECT_EQ(span.last, c.last) << c.code << " of " << c.pages;
   }
   settings::g_settings.tiffFrameLoading = 4;
   std::set<int> seen;
   for (int i = 0; i < 200; ++i) {
-    const PageSpan span = PageRange(3);
+    const PageSpan span = PageRange(3, settings::g_settings);
     EXPECT_EQ(span.first, span.last);
     ASSERT_GE(span.first, 0);
     ASSERT_LE(span.first, 2);
@@ -189,14 +190,14 @@ TEST_F(LoadingTest, MultiPageFilesGiveEachPageAsACopy) {
   ASSERT_EQ(input.pageCount, 3);
   const unsigned sizes[3][2] = {{5, 3}, {7, 2}, {2, 9}};
   for (int q = 0; q < 3; ++q) {
-    Bitmap page = TakePage(input, q);
+    const Bitmap page = TakePage(input, q, run_).picture;
     ASSERT_TRUE(page) << q;
     EXPECT_EQ(FreeImage_GetWidth(page.get()), sizes[q][0]);
     EXPECT_EQ(FreeImage_GetHeight(page.get()), sizes[q][1]);
     EXPECT_EQ(PixelAt(page.get(), 0, 0).red, 10 * (q + 1));
     EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
   }
-  EXPECT_FALSE(TakePage(input, 3));
+  EXPECT_FALSE(TakePage(input, 3, run_).picture);
   EXPECT_TRUE(CurrentPageReport().failed);
   CloseInput(input);
 }
@@ -224,14 +225,14 @@ TEST_F(LoadingTest, APageCutShortIsReportedDamaged) {
   test::WriteFile(path, whole.substr(0, whole.size() / 2));
   InputHandle input = OpenInput(path);
   ASSERT_EQ(input.pageCount, 1);
-  const Bitmap page = TakePage(input, 0);
+  const Bitmap page = TakePage(input, 0, run_).picture;
   EXPECT_TRUE(CurrentPageReport().failed);
   EXPECT_FALSE(CurrentPageReport().reason.empty());
   CloseInput(input);
 
   test::WriteFile(path, whole);
   input = OpenInput(path);
-  EXPECT_TRUE(TakePage(input, 0));
+  EXPECT_TRUE(TakePage(input, 0, run_).picture);
   EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
   CloseInput(input);
 }
@@ -239,19 +240,19 @@ TEST_F(LoadingTest, APageCutShortIsReportedDamaged) {
 TEST_F(LoadingTest, PagesBeyondTheLimitsAreRefusedBeforeDecoding) {
   const std::string big =
       Write("big.tif", {test::GreyPage(300, 300, 8, [](unsigned, unsigned) { return 1; })});
-  g_loadLimits.maxDecodedPageBytes = 100 * 100 * 4;
+  RunContext limited = run_;
+  limited.limits.maxDecodedPageBytes = 100 * 100 * 4;
   InputHandle input = OpenInput(big);
   ASSERT_EQ(input.pageCount, 1);
-  EXPECT_FALSE(TakePage(input, 0));
+  EXPECT_FALSE(TakePage(input, 0, limited).picture);
   EXPECT_NE(CurrentPageReport().reason.find("memory"), std::string::npos);
   CloseInput(input);
-  ResetLoadLimits();
 
   // JPEG's largest side is 65500 pixels; the page is refused before anything is allocated.
   const std::string wide =
       Write("wide.tif", {test::GreyPage(65501, 1, 1, [](unsigned, unsigned) { return 0; })});
   input = OpenInput(wide);
-  EXPECT_FALSE(TakePage(input, 0));
+  EXPECT_FALSE(TakePage(input, 0, run_).picture);
   EXPECT_TRUE(CurrentPageReport().failed);
   CloseInput(input);
 }
@@ -264,7 +265,7 @@ TEST_F(LoadingTest, FloatingPointCmykIsDecodedWithoutFreeImage) {
   page.pixels.assign(2 * 2 * 4 * 4, 0);
   InputHandle input = OpenInput(Write("cmykf.tif", {page}));
   ASSERT_EQ(input.pageCount, 1);
-  const Bitmap taken = TakePage(input, 0);
+  const Bitmap taken = TakePage(input, 0, run_).picture;
   ASSERT_TRUE(taken);
   ASSERT_EQ(FreeImage_GetImageType(taken.get()), FIT_RGBF);
   // No ink is white.
@@ -277,15 +278,16 @@ TEST_F(LoadingTest, TheSourceProfileIsKeptOnlyWhereItFits) {
   FixturePage rgb = test::RgbPage(2, 2, 8, [](unsigned, unsigned, unsigned) { return 9; });
   rgb.iccProfile = test::SrgbIcc();
   InputHandle input = OpenInput(Write("icc.tif", {rgb}));
-  Bitmap page = TakePage(input, 0);
+  TakenPage taken = TakePage(input, 0, run_);
+  const Bitmap page = std::move(taken.picture);
   ASSERT_TRUE(page);
-  ASSERT_EQ(input.layout.iccProfile, rgb.iccProfile);
-  AttachOutputProfile(page.get(), input.layout, input.colour, kIccKeep);
+  ASSERT_EQ(taken.layout.iccProfile, rgb.iccProfile);
+  AttachOutputProfile(page.get(), taken.layout, taken.colour, kIccKeep);
   ASSERT_NE(FreeImage_GetICCProfile(page.get()), nullptr);
   EXPECT_EQ(FreeImage_GetICCProfile(page.get())->size, static_cast<long>(rgb.iccProfile.size()));
   // A grey picture cannot carry an RGB profile.
   Bitmap grey(FreeImage_ConvertToGreyscale(page.get()));
-  AttachOutputProfile(grey.get(), input.layout, input.colour, kIccKeep);
+  AttachOutputProfile(grey.get(), taken.layout, taken.colour, kIccKeep);
   EXPECT_EQ(FreeImage_GetICCProfile(grey.get())->size, 0);
   CloseInput(input);
 }
@@ -293,9 +295,9 @@ TEST_F(LoadingTest, TheSourceProfileIsKeptOnlyWhereItFits) {
 TEST_F(LoadingTest, PagesThatAreNotOldJpegPassTheRepairUnchanged) {
   InputHandle input = OpenInput(
       Write("plain.tif", {test::GreyPage(3, 3, 8, [](unsigned, unsigned) { return 7; })}));
-  Bitmap page = TakePage(input, 0);
-  FIBITMAP* before = page.get();
-  page = FixOldJpegPage(std::move(page), input);
+  TakenPage taken = TakePage(input, 0, run_);
+  FIBITMAP* before = taken.picture.get();
+  const Bitmap page = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run_.limits);
   EXPECT_EQ(page.get(), before);
   CloseInput(input);
 }
@@ -350,12 +352,12 @@ TEST_F(LoadingTest, PagesAreFoundInAnyOrderAndALoopingChainEnds) {
     ASSERT_EQ(input.pageCount, 3);
     for (const int page : {0, 1, 2, 2, 0, 2, 1}) {
       SCOPED_TRACE(page);
-      const Bitmap picture = TakePage(input, page);
+      const Bitmap picture = TakePage(input, page, run_).picture;
       ASSERT_TRUE(picture);
       EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
       EXPECT_EQ(PixelAt(picture.get(), 3, 0).red, 40 * (page + 1));
     }
-    EXPECT_FALSE(TakePage(input, 3));
+    EXPECT_FALSE(TakePage(input, 3, run_).picture);
     CloseInput(input);
   }
 }
@@ -394,15 +396,15 @@ TEST_F(LoadingTest, AStripShorterThanItsRowsFailsThePage) {
     test::WriteFile(path, bytes);
     InputHandle input = OpenInput(path);
     ASSERT_EQ(input.pageCount, 1);
-    EXPECT_FALSE(TakePage(input, 0));
+    EXPECT_FALSE(TakePage(input, 0, run_).picture);
     EXPECT_TRUE(CurrentPageReport().failed);
     EXPECT_NE(CurrentPageReport().reason.find("strip 0 of the page holds"), std::string::npos)
         << CurrentPageReport().reason;
     CloseInput(input);
     // Whichever way the worker would write the page, nothing is written.
-    PageContext context;
-    context.inputPath = path;
-    EXPECT_FALSE(ConvertFile(context));
+    FileContext file;
+    file.inputPath = path;
+    EXPECT_FALSE(ConvertFile(run_, file).outcome == Outcome::kConverted);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "short.jpg"));
   }
 }

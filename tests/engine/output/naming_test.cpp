@@ -8,11 +8,13 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/job.h"
+#include "engine/run_context.h"
 #include "engine/worker.h"
 #include "settings/formats.h"
 #include "settings/settings.h"
@@ -29,19 +31,21 @@ class NamingTest : public ::testing::Test {
   void SetUp() override {
     settings::ResetSettings(true);
     ResetJob();
-    g_job.output.formatName = "jpg";
+    run_.output.formatName = "jpg";
   }
+  // Page 3 of `inputPath`, 640 x 480 at 24 bits, in the run and file of the fixture; the run
+  // takes the settings as they are now.
+  PageContext Page(const std::string& inputPath) {
+    run_.settings = settings::g_settings;
+    file_.inputPath = inputPath;
+    PageContext page(run_, file_, 3, 24);
+    page.width = 640;
+    page.height = 480;
+    return page;
+  }
+  RunContext run_;
+  FileContext file_;
 };
-
-PageContext Page(const std::string& inputPath) {
-  PageContext page;
-  page.inputPath = inputPath;
-  page.width = 640;
-  page.height = 480;
-  page.frameNumber = 3;
-  page.outputBitDepth = 24;
-  return page;
-}
 
 TEST_F(NamingTest, TokensComeInTheirProcessingOrder) {
   const std::array<std::string_view, kFileNameTokenCount> expected{
@@ -55,8 +59,8 @@ TEST_F(NamingTest, TokensComeInTheirProcessingOrder) {
 }
 
 TEST_F(NamingTest, EachTokenHasItsValue) {
-  g_job.randomNumber = 42;
-  g_job.fileCounter = 7;
+  file_.randomNumber = 42;
+  file_.fileCounter = 7;
   struct Case {
     const char* input;
     const char* token;
@@ -129,8 +133,8 @@ TEST_F(NamingTest, DateTokensReadTheLocalClock) {
 }
 
 TEST_F(NamingTest, MaskIsLowerCasedAndItsTokensExpanded) {
-  g_job.randomNumber = 123456;
-  g_job.fileCounter = 1;
+  file_.randomNumber = 123456;
+  file_.fileCounter = 1;
   struct Case {
     const char* mask;
     const char* input;
@@ -212,8 +216,8 @@ TEST_F(NamingTest, FiveDigitNumbersArePaddedOrCut) {
   };
   // clang-format on
   for (const auto& [value, expected] : cases) {
-    g_job.randomNumber = value;
-    g_job.fileCounter = value;
+    file_.randomNumber = value;
+    file_.fileCounter = value;
     EXPECT_EQ(ExpandFileNameMask(Page("a.tif")), expected) << value;
     EXPECT_EQ(ExpandToken("%n%", "%n%", Page("a.tif")), expected) << value;
   }
@@ -222,6 +226,9 @@ TEST_F(NamingTest, FiveDigitNumbersArePaddedOrCut) {
 TEST_F(NamingTest, FirstFileOfAJobIsNumberOne) {
   g_job.fileCounter = 9;
   ResetJob();
+  // What the worker hands the first file of the job.
+  file_.fileCounter = g_job.fileCounter;
+  file_.randomNumber = g_job.randomNumber;
   EXPECT_EQ(ExpandToken("%n%", "%n%", Page("a.tif")), "00001");
   const std::string rnd = ExpandToken("%rnd%", "%rnd%", Page("a.tif"));
   ASSERT_EQ(rnd.size(), 5u);
@@ -229,13 +236,12 @@ TEST_F(NamingTest, FirstFileOfAJobIsNumberOne) {
 }
 
 TEST_F(NamingTest, OutputPathAddsTheSubfolderOnlyWhenKept) {
-  g_job.outputFolder = "/out/";
-  PageContext page = Page("/in/sub/scan.tif");
-  page.relativeSubfolder = "sub/";
+  run_.outputFolder = "/out/";
+  file_.relativeSubfolder = "sub/";
   settings::g_settings.keepSubfolders = 1;
-  EXPECT_EQ(OutputPath(page), "/out/sub/scan.jpg");
+  EXPECT_EQ(OutputPath(Page("/in/sub/scan.tif")), "/out/sub/scan.jpg");
   settings::g_settings.keepSubfolders = 0;
-  EXPECT_EQ(OutputPath(page), "/out/scan.jpg");
+  EXPECT_EQ(OutputPath(Page("/in/sub/scan.tif")), "/out/scan.jpg");
 }
 
 TEST_F(NamingTest, FrameSuffixGoesBeforeTheNamesLastExtension) {
@@ -260,9 +266,6 @@ TEST_F(NamingTest, FrameSuffixGoesBeforeTheNamesLastExtension) {
   };
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(WithFrameSuffix(c.path, c.frame), c.expected) << c.path;
-  // The format name plays no part.
-  g_job.output.formatName = "tiff";
-  EXPECT_EQ(WithFrameSuffix("/out/scan.jpg", 1), "/out/scan[1].jpg");
 }
 
 // ---- file times ----
@@ -291,12 +294,12 @@ TEST_F(NamingTest, TimestampModesSetTheOutputTime) {
   test::WriteFile(output, "output");
   SetModificationTime(output, kWritten);
   settings::g_settings.fileTimestamp = 0;
-  ApplyFileTimestamp(output, input);
+  ApplyFileTimestamp(output, input, settings::g_settings);
   EXPECT_EQ(ModificationTime(output), kWritten);
 
   // Mode 1 copies the input's time.
   settings::g_settings.fileTimestamp = 1;
-  ApplyFileTimestamp(output, input);
+  ApplyFileTimestamp(output, input, settings::g_settings);
   EXPECT_EQ(ModificationTime(output), kInputTime);
 
   // Mode 2 takes the custom time, a local date-time: read back on the local clock it is the
@@ -304,7 +307,7 @@ TEST_F(NamingTest, TimestampModesSetTheOutputTime) {
   constexpr std::int32_t kLocal = 1'600'000'000;
   settings::g_settings.fileTimestamp = 2;
   settings::g_settings.customTimestamp = kLocal;
-  ApplyFileTimestamp(output, input);
+  ApplyFileTimestamp(output, input, settings::g_settings);
   const std::time_t set = ModificationTime(output);
   std::tm local{};
   localtime_r(&set, &local);
@@ -316,10 +319,11 @@ TEST_F(NamingTest, TimestampFailuresAreSilent) {
   test::TempDir dir;
   const std::string missing = dir / "missing.jpg";
   settings::g_settings.fileTimestamp = 1;
-  ApplyFileTimestamp(missing, dir / "missing.tif");  // input gone: nothing happens
+  ApplyFileTimestamp(missing, dir / "missing.tif",
+                     settings::g_settings);  // input gone: nothing happens
   settings::g_settings.fileTimestamp = 2;
-  ApplyFileTimestamp(missing, {});
-  ApplyFileTimestamp({}, {});
+  ApplyFileTimestamp(missing, {}, settings::g_settings);
+  ApplyFileTimestamp({}, {}, settings::g_settings);
   EXPECT_FALSE(fs::exists(missing));
 
   // Mode 1 with an input that vanished keeps the output's time.
@@ -327,7 +331,7 @@ TEST_F(NamingTest, TimestampFailuresAreSilent) {
   test::WriteFile(output, "x");
   SetModificationTime(output, 1'400'000'000);
   settings::g_settings.fileTimestamp = 1;
-  ApplyFileTimestamp(output, dir / "gone.tif");
+  ApplyFileTimestamp(output, dir / "gone.tif", settings::g_settings);
   EXPECT_EQ(ModificationTime(output), 1'400'000'000);
 }
 
@@ -372,15 +376,15 @@ class NamedRunTest : public NamingTest {
     NamingTest::SetUp();
     fs::create_directories(dir_.path() / "out");
     g_job.outputFolder = dir_ / "out/";
-    g_job.output.formatCode = settings::formats::LookupOutputFormat("jpg").freeImageFormat;
-    g_job.output.saveFlags = settings::formats::SaveFlags("jpg");
-    g_job.output.automaticDepth = true;
   }
   // One run of the worker over `input`; returns the converted count.
   int Run(const std::string& input) {
     EXPECT_TRUE(AddInputFile(input));
+    const std::optional<RunContext> run =
+        PrepareRun("jpg", g_job.outputFolder, ConsoleLines::kNone);
+    EXPECT_TRUE(run);
     PrepareRunStatus();
-    ConversionWorker();
+    ConversionWorker(*run);
     std::lock_guard guard(g_runStatus.lock);
     return g_runStatus.convertedCount;
   }
@@ -424,6 +428,7 @@ TEST_F(NamedRunTest, CounterAndRandomNumberAdvancePerConvertedFile) {
   settings::g_settings.filenameMask = "%n%_%rnd%_%frame%.%ext%";
   std::set<std::string> expected;
   for (int file = 1; file <= 3; ++file) {
+    file_.randomNumber = g_job.randomNumber;
     const std::string rnd = ExpandToken("%rnd%", "%rnd%", Page(input));
     const std::string n = "0000" + std::to_string(file);
     // Both pages of one file share the file's counter and random number.

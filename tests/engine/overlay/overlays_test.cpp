@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "engine/overlay/overlays_layer.h"
 #include "engine/page_context.h"
+#include "engine/run_context.h"
 #include "engine/tiff_fixtures.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
@@ -106,24 +108,33 @@ bool SameAsColour(FIBITMAP* dib, Colour colour) {
   return true;
 }
 
-PageContext Page(int width, int height) {
-  PageContext page;
-  page.inputPath = "/tmp/scan.tif";
-  page.width = width;
-  page.height = height;
-  page.frameNumber = 1;
-  return page;
-}
-
 class OverlaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings::ResetSettings(true);
-    ReleaseWatermarkFont();
+    file_.inputPath = "/tmp/scan.tif";
   }
-  void TearDown() override { ReleaseWatermarkFont(); }
 
-  static void SetFrame(int left, int right, int top, int bottom) {
+  // Loads the watermark font the settings name for the runs that follow.
+  bool LoadFont() {
+    font_ = LoadWatermarkFont(g_settings);
+    return font_.has_value();
+  }
+  // A run of the settings as they are now, with the font last loaded.
+  const RunContext& Run() {
+    run_.settings = g_settings;
+    run_.watermarkFont = font_;
+    return run_;
+  }
+  // Page 1 of /tmp/scan.tif at `width` x `height`, in a run of the current settings.
+  PageContext Page(int width, int height) {
+    PageContext page(Run(), file_, 1, 0);
+    page.width = width;
+    page.height = height;
+    return page;
+  }
+
+  void SetFrame(int left, int right, int top, int bottom) {
     g_settings.doFrame = 1;
     g_settings.solidLeft = left;
     g_settings.solidRight = right;
@@ -136,7 +147,7 @@ class OverlaysTest : public ::testing::Test {
   }
 
   // A text watermark in a visible green box with black text, plain drawing, 4 px padding.
-  static void SetBoxedText(const std::string& text) {
+  void SetBoxedText(const std::string& text) {
     g_settings.doWatermark = 1;
     g_settings.text = text;
     g_settings.font = "Liberation Sans";
@@ -150,24 +161,27 @@ class OverlaysTest : public ::testing::Test {
     g_settings.textPosition = 0;
     g_settings.textXOffset = 10;
     g_settings.textYOffset = 10;
-    ASSERT_TRUE(LoadWatermarkFont());
+    ASSERT_TRUE(LoadFont());
   }
 
   // The green box the text watermark leaves on a white page.
-  static Box DrawnBox(int width = 400, int height = 300) {
-    Bitmap page =
-        DrawWatermark(MakePage(width, height, kWhite), width, height, Page(width, height));
+  Box DrawnBox(int width = 400, int height = 300) {
+    Bitmap page = DrawWatermark(MakePage(width, height, kWhite), Page(width, height));
     EXPECT_TRUE(page);
     if (!page) return {};
     return FindColour(page.get(), kGreen);
   }
+
+  std::optional<WatermarkFont> font_;
+  RunContext run_;
+  FileContext file_;
 };
 
 // --- Frame borders ---------------------------------------------------------------------------
 
 TEST_F(OverlaysTest, FrameBandsShowTheirColoursAtEveryEdgeAndJoinDiagonally) {
   SetFrame(20, 10, 20, 40);
-  Bitmap page = DrawFrameBorders(MakePage(800, 600, kGrey), 800, 600);
+  Bitmap page = DrawFrameBorders(MakePage(800, 600, kGrey), Run());
   ASSERT_TRUE(page);
   EXPECT_EQ(FreeImage_GetWidth(page.get()), 800u);
   EXPECT_EQ(FreeImage_GetHeight(page.get()), 600u);
@@ -207,7 +221,7 @@ TEST_F(OverlaysTest, FrameBandsShowTheirColoursAtEveryEdgeAndJoinDiagonally) {
 TEST_F(OverlaysTest, HalfOpaqueFrameLetsThePageShowThrough) {
   SetFrame(20, 20, 20, 20);
   g_settings.solidOpacity = 128;
-  Bitmap page = DrawFrameBorders(MakePage(100, 80, kGrey), 100, 80);
+  Bitmap page = DrawFrameBorders(MakePage(100, 80, kGrey), Run());
   ASSERT_TRUE(page);
   // 128/255 of the band over 127/255 of the grey page.
   const Colour left = PixelAt(page.get(), 5, 40);
@@ -220,7 +234,7 @@ TEST_F(OverlaysTest, HalfOpaqueFrameLetsThePageShowThrough) {
 TEST_F(OverlaysTest, TransparentFrameLeavesThePageAsItWasButAtTwentyFourBits) {
   SetFrame(20, 20, 20, 20);
   g_settings.solidOpacity = 0;
-  Bitmap page = DrawFrameBorders(MakePage(60, 50, kGrey, 8), 60, 50);
+  Bitmap page = DrawFrameBorders(MakePage(60, 50, kGrey, 8), Run());
   ASSERT_TRUE(page);
   EXPECT_EQ(FreeImage_GetBPP(page.get()), 24u);
   EXPECT_TRUE(SameAsColour(page.get(), kGrey));
@@ -229,11 +243,11 @@ TEST_F(OverlaysTest, TransparentFrameLeavesThePageAsItWasButAtTwentyFourBits) {
 TEST_F(OverlaysTest, OpacityOutsideItsRangeIsTakenAsTheNearerEnd) {
   SetFrame(10, 10, 10, 10);
   g_settings.solidOpacity = 1000;
-  Bitmap opaque = DrawFrameBorders(MakePage(50, 50, kGrey), 50, 50);
+  Bitmap opaque = DrawFrameBorders(MakePage(50, 50, kGrey), Run());
   ASSERT_TRUE(opaque);
   EXPECT_EQ(PixelAt(opaque.get(), 3, 25), kRed);
   g_settings.solidOpacity = -5;
-  Bitmap clear = DrawFrameBorders(MakePage(50, 50, kGrey), 50, 50);
+  Bitmap clear = DrawFrameBorders(MakePage(50, 50, kGrey), Run());
   ASSERT_TRUE(clear);
   EXPECT_TRUE(SameAsColour(clear.get(), kGrey));
 }
@@ -242,7 +256,7 @@ TEST_F(OverlaysTest, ColourTextOfTheWrongLengthReadsAsBlack) {
   SetFrame(10, 10, 10, 10);
   g_settings.solidLeftColor = "FFF";
   g_settings.solidRightColor = "FF00000";
-  Bitmap page = DrawFrameBorders(MakePage(50, 50, kGrey), 50, 50);
+  Bitmap page = DrawFrameBorders(MakePage(50, 50, kGrey), Run());
   ASSERT_TRUE(page);
   EXPECT_EQ(PixelAt(page.get(), 3, 25), kBlack);
   EXPECT_EQ(PixelAt(page.get(), 46, 25), kBlack);
@@ -252,7 +266,7 @@ TEST_F(OverlaysTest, ColourTextOfTheWrongLengthReadsAsBlack) {
 TEST_F(OverlaysTest, FrameSwitchedOffLeavesThePageUntouched) {
   Bitmap original = MakePage(40, 30, kGrey, 8);
   FIBITMAP* raw = original.get();
-  Bitmap page = DrawFrameBorders(std::move(original), 40, 30);
+  Bitmap page = DrawFrameBorders(std::move(original), Run());
   EXPECT_EQ(page.get(), raw);
   EXPECT_EQ(FreeImage_GetBPP(page.get()), 8u);
 }
@@ -264,20 +278,20 @@ TEST_F(OverlaysTest, OversizedAndNegativeBandsDoNotBreakThePage) {
   const Case cases[] = {{1000, 1000, 1000, 1000}, {-50, 0, -3, 0}, {60, 60, 5, 5}};
   for (const Case& c : cases) {
     SetFrame(c.left, c.right, c.top, c.bottom);
-    Bitmap page = DrawFrameBorders(MakePage(100, 80, kGrey), 100, 80);
+    Bitmap page = DrawFrameBorders(MakePage(100, 80, kGrey), Run());
     ASSERT_TRUE(page);
     EXPECT_EQ(FreeImage_GetWidth(page.get()), 100u);
     EXPECT_EQ(FreeImage_GetBPP(page.get()), 24u);
   }
   // Negative widths draw no band at all.
   SetFrame(-50, 0, -3, 0);
-  Bitmap page = DrawFrameBorders(MakePage(100, 80, kGrey), 100, 80);
+  Bitmap page = DrawFrameBorders(MakePage(100, 80, kGrey), Run());
   EXPECT_TRUE(SameAsColour(page.get(), kGrey));
 }
 
 TEST_F(OverlaysTest, PagesLargerThanOneTileAreFramedEverywhere) {
   SetFrame(3, 3, 3, 3);
-  Bitmap page = DrawFrameBorders(MakePage(5000, 40, kGrey), 5000, 40);
+  Bitmap page = DrawFrameBorders(MakePage(5000, 40, kGrey), Run());
   ASSERT_TRUE(page);
   for (const int x : {100, 2047, 2048, 4100, 4996}) {
     EXPECT_EQ(PixelAt(page.get(), x, 1), kBlue) << x;
@@ -290,23 +304,21 @@ TEST_F(OverlaysTest, PagesLargerThanOneTileAreFramedEverywhere) {
 // --- Text watermark ----------------------------------------------------------------------------
 
 TEST_F(OverlaysTest, WatermarkTextKeepsLoneAndMissingPercentSigns) {
-  const PageContext page = Page(640, 480);
   g_settings.text = "100% sure";
-  EXPECT_EQ(WatermarkText(page), "100% sure");
+  EXPECT_EQ(WatermarkText(Page(640, 480)), "100% sure");
   g_settings.text = "plain";
-  EXPECT_EQ(WatermarkText(page), "plain");
+  EXPECT_EQ(WatermarkText(Page(640, 480)), "plain");
   g_settings.text = "a%EOL%b";  // a line break is not a file-name token
-  EXPECT_EQ(WatermarkText(page), "a%EOL%b");
+  EXPECT_EQ(WatermarkText(Page(640, 480)), "a%EOL%b");
 }
 
 TEST_F(OverlaysTest, WatermarkTextExpandsFileNameTokens) {
   g_settings.text = "%FileName% %width%x%height%";
   EXPECT_EQ(WatermarkText(Page(640, 480)), "scan 640x480");
   // The input's name is shown as it is, even when it spells tokens.
-  PageContext page = Page(640, 480);
-  page.inputPath = "/in/%height%-%EXT%.tif";
+  file_.inputPath = "/in/%height%-%EXT%.tif";
   g_settings.text = "%filename% at %width%";
-  EXPECT_EQ(WatermarkText(page), "%height%-%EXT% at 640");
+  EXPECT_EQ(WatermarkText(Page(640, 480)), "%height%-%EXT% at 640");
 }
 
 TEST_F(OverlaysTest, TextBoxAtBottomRightEndsAtTheFrameLessTheOffsets) {
@@ -314,8 +326,8 @@ TEST_F(OverlaysTest, TextBoxAtBottomRightEndsAtTheFrameLessTheOffsets) {
   SetFrame(20, 20, 20, 20);
   g_settings.textBoundary = 1;
   g_settings.textPosition = 8;
-  Bitmap page = DrawFrameBorders(MakePage(400, 300, kWhite), 400, 300);
-  page = DrawWatermark(std::move(page), 400, 300, Page(400, 300));
+  Bitmap page = DrawFrameBorders(MakePage(400, 300, kWhite), Run());
+  page = DrawWatermark(std::move(page), Page(400, 300));
   ASSERT_TRUE(page);
   const Box box = FindColour(page.get(), kGreen);
   ASSERT_TRUE(box.Found());
@@ -409,14 +421,14 @@ TEST_F(OverlaysTest, PlainTextHasHardEdgesAndVectorTextIsSmoothed) {
     }
     return std::pair{between, black};
   };
-  Bitmap plain = DrawWatermark(MakePage(400, 300, kWhite), 400, 300, Page(400, 300));
+  Bitmap plain = DrawWatermark(MakePage(400, 300, kWhite), Page(400, 300));
   const Box plainBox = FindColour(plain.get(), kGreen);
   const auto [plainBetween, plainBlack] = countBetween(plain.get(), plainBox);
   EXPECT_EQ(plainBetween, 0);
   EXPECT_GT(plainBlack, 50);
 
   g_settings.textAntialiasing = 1;
-  Bitmap smooth = DrawWatermark(MakePage(400, 300, kWhite), 400, 300, Page(400, 300));
+  Bitmap smooth = DrawWatermark(MakePage(400, 300, kWhite), Page(400, 300));
   const Box smoothBox = FindColour(smooth.get(), kGreen);
   const auto [smoothBetween, smoothBlack] = countBetween(smooth.get(), smoothBox);
   EXPECT_GT(smoothBetween, 20);
@@ -428,7 +440,7 @@ TEST_F(OverlaysTest, ZeroBackOpacityDrawsTextWithoutBox) {
     SetBoxedText("Quarlin");
     g_settings.textAntialiasing = static_cast<std::int8_t>(antialias);
     g_settings.backOpacity = 0;
-    Bitmap page = DrawWatermark(MakePage(300, 200, kWhite), 300, 200, Page(300, 200));
+    Bitmap page = DrawWatermark(MakePage(300, 200, kWhite), Page(300, 200));
     ASSERT_TRUE(page);
     EXPECT_FALSE(FindColour(page.get(), kGreen).Found()) << antialias;
     EXPECT_TRUE(FindColour(page.get(), kBlack).Found()) << antialias;
@@ -439,7 +451,7 @@ TEST_F(OverlaysTest, HalfOpaqueBoxBlendsWithThePage) {
   SetBoxedText("Quarlin");
   g_settings.textAntialiasing = 1;
   g_settings.backOpacity = 128;
-  Bitmap page = DrawWatermark(MakePage(300, 200, kBlack), 300, 200, Page(300, 200));
+  Bitmap page = DrawWatermark(MakePage(300, 200, kBlack), Page(300, 200));
   ASSERT_TRUE(page);
   // Inside the padding, left of the text: half green over black.
   const Colour c = PixelAt(page.get(), 11, 11);
@@ -459,17 +471,17 @@ TEST_F(OverlaysTest, UnderlineAddsARunOfTextColour) {
     }
     return best;
   };
-  Bitmap plain = DrawWatermark(MakePage(300, 60, kWhite), 300, 60, Page(300, 60));
+  Bitmap plain = DrawWatermark(MakePage(300, 60, kWhite), Page(300, 60));
   g_settings.fontEffect = 1;
-  ASSERT_TRUE(LoadWatermarkFont());
-  Bitmap underlined = DrawWatermark(MakePage(300, 60, kWhite), 300, 60, Page(300, 60));
+  ASSERT_TRUE(LoadFont());
+  Bitmap underlined = DrawWatermark(MakePage(300, 60, kWhite), Page(300, 60));
   EXPECT_GT(longestRun(underlined.get()), longestRun(plain.get()) + 20);
 }
 
 TEST_F(OverlaysTest, TextIsSkippedWithoutALoadedFont) {
   SetBoxedText("Quarlin");
-  ReleaseWatermarkFont();
-  Bitmap page = DrawWatermark(MakePage(100, 50, kWhite, 32), 100, 50, Page(100, 50));
+  font_.reset();
+  Bitmap page = DrawWatermark(MakePage(100, 50, kWhite, 32), Page(100, 50));
   ASSERT_TRUE(page);
   EXPECT_EQ(FreeImage_GetBPP(page.get()), 24u);
   EXPECT_TRUE(SameAsColour(page.get(), kWhite));
@@ -507,7 +519,7 @@ TEST_F(OverlaysTest, AbsurdTextSettingsStillGiveAPage) {
   for (const Case& c : cases) {
     SetBoxedText(c.text);
     g_settings.fontSize = c.size;
-    ASSERT_TRUE(LoadWatermarkFont()) << c.what;
+    ASSERT_TRUE(LoadFont()) << c.what;
     g_settings.textPadding = c.padding;
     g_settings.textXOffset = c.offset;
     g_settings.textYOffset = c.offset;
@@ -515,7 +527,7 @@ TEST_F(OverlaysTest, AbsurdTextSettingsStillGiveAPage) {
     g_settings.textRotation = c.rotation;
     g_settings.textOpacity = c.opacity;
     g_settings.textPosition = 8;
-    Bitmap page = DrawWatermark(MakePage(200, 120, kWhite), 200, 120, Page(200, 120));
+    Bitmap page = DrawWatermark(MakePage(200, 120, kWhite), Page(200, 120));
     ASSERT_TRUE(page) << c.what;
     EXPECT_EQ(FreeImage_GetWidth(page.get()), 200u) << c.what;
     EXPECT_EQ(FreeImage_GetHeight(page.get()), 120u) << c.what;
@@ -525,7 +537,7 @@ TEST_F(OverlaysTest, AbsurdTextSettingsStillGiveAPage) {
 
 TEST_F(OverlaysTest, LongTextIsCutAtThePageEdge) {
   SetBoxedText(std::string(3000, 'W'));
-  Bitmap page = DrawWatermark(MakePage(200, 100, kWhite), 200, 100, Page(200, 100));
+  Bitmap page = DrawWatermark(MakePage(200, 100, kWhite), Page(200, 100));
   ASSERT_TRUE(page);
   // Cut to the page less the offset from its top left corner: it reaches the right edge.
   EXPECT_NE(PixelAt(page.get(), 199, 15), kWhite);
@@ -561,7 +573,7 @@ class PictureWatermarkTest : public OverlaysTest {
     g_settings.imageYOffset = 10;
   }
   Bitmap Draw(int width, int height, Colour background) {
-    return DrawWatermark(MakePage(width, height, background), width, height, Page(width, height));
+    return DrawWatermark(MakePage(width, height, background), Page(width, height));
   }
   test::TempDir dir_;
 };
@@ -669,7 +681,7 @@ TEST_F(PictureWatermarkTest, UnusablePicturesAreSkipped) {
                                dir_.path().string(), ""};
   for (const std::string& path : paths) {
     UsePicture(path);
-    Bitmap page = DrawWatermark(MakePage(40, 30, kWhite, 8), 40, 30, Page(40, 30));
+    Bitmap page = DrawWatermark(MakePage(40, 30, kWhite, 8), Page(40, 30));
     ASSERT_TRUE(page) << path;
     EXPECT_EQ(FreeImage_GetBPP(page.get()), 24u) << path;
     EXPECT_TRUE(SameAsColour(page.get(), kWhite)) << path;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/overlay/overlays.h"
+#include "engine/run_context.h"
 #include "settings/settings.h"
 
 namespace quarlin::engine {
@@ -12,11 +12,7 @@ using settings::g_settings;
 
 class WatermarkFontTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    settings::ResetSettings(true);
-    ReleaseWatermarkFont();
-  }
-  void TearDown() override { ReleaseWatermarkFont(); }
+  void SetUp() override { settings::ResetSettings(true); }
 };
 
 TEST_F(WatermarkFontTest, NamesResolveToInstalledFamiliesOrAliases) {
@@ -56,10 +52,8 @@ TEST_F(WatermarkFontTest, LoadFollowsTheSettings) {
   g_settings.fontSize = 20;
   g_settings.fontStyle = 3;
   g_settings.fontEffect = 2;
-  ASSERT_TRUE(LoadWatermarkFont());
-  ASSERT_TRUE(WatermarkFontLoaded());
-  const WatermarkFont* font = CurrentWatermarkFont();
-  ASSERT_NE(font, nullptr);
+  const std::optional<WatermarkFont> font = LoadWatermarkFont(g_settings);
+  ASSERT_TRUE(font);
   EXPECT_EQ(font->family, "Liberation Sans");
   EXPECT_DOUBLE_EQ(font->points, 20);
   EXPECT_TRUE(font->bold);
@@ -72,10 +66,6 @@ TEST_F(WatermarkFontTest, LoadFollowsTheSettings) {
   EXPECT_EQ(pango_font_description_get_size(description.get()), 20 * PANGO_SCALE);
   EXPECT_EQ(pango_font_description_get_weight(description.get()), PANGO_WEIGHT_BOLD);
   EXPECT_EQ(pango_font_description_get_style(description.get()), PANGO_STYLE_ITALIC);
-
-  ReleaseWatermarkFont();
-  EXPECT_FALSE(WatermarkFontLoaded());
-  EXPECT_EQ(CurrentWatermarkFont(), nullptr);
 }
 
 TEST_F(WatermarkFontTest, StyleAndEffectCodes) {
@@ -95,8 +85,9 @@ TEST_F(WatermarkFontTest, StyleAndEffectCodes) {
   for (const Case& c : cases) {
     g_settings.fontStyle = static_cast<std::int8_t>(c.style);
     g_settings.fontEffect = static_cast<std::int8_t>(c.effect);
-    ASSERT_TRUE(LoadWatermarkFont());
-    const WatermarkFont& font = *CurrentWatermarkFont();
+    const std::optional<WatermarkFont> loaded = LoadWatermarkFont(g_settings);
+    ASSERT_TRUE(loaded);
+    const WatermarkFont& font = *loaded;
     EXPECT_EQ(font.bold, c.bold) << c.style;
     EXPECT_EQ(font.italic, c.italic) << c.style;
     EXPECT_EQ(font.underline, c.underline) << c.effect;
@@ -104,19 +95,33 @@ TEST_F(WatermarkFontTest, StyleAndEffectCodes) {
   }
 }
 
-TEST_F(WatermarkFontTest, UnknownNameLoadsNothingAndDropsTheOldFont) {
-  ASSERT_TRUE(LoadWatermarkFont());  // the default "Arial"
+TEST_F(WatermarkFontTest, ARunWithATextWatermarkHoldsItsFontOrIsNotPrepared) {
+  EXPECT_TRUE(LoadWatermarkFont(g_settings));  // the default "Arial"
+  const auto noWatermark = PrepareRun("jpg", "/out", ConsoleLines::kNone);
+  ASSERT_TRUE(noWatermark);
+  EXPECT_FALSE(noWatermark->watermarkFont);
+
+  g_settings.doWatermark = 1;
+  const auto withFont = PrepareRun("jpg", "/out", ConsoleLines::kNone);
+  ASSERT_TRUE(withFont);
+  ASSERT_TRUE(withFont->watermarkFont);
+  EXPECT_EQ(withFont->watermarkFont->family, "Liberation Sans");
+
   g_settings.font = "NoSuchFont123";
-  EXPECT_FALSE(LoadWatermarkFont());
-  EXPECT_FALSE(WatermarkFontLoaded());
+  EXPECT_FALSE(LoadWatermarkFont(g_settings));
+  EXPECT_FALSE(PrepareRun("jpg", "/out", ConsoleLines::kNone));
+  // A picture watermark needs no font.
+  g_settings.doWatermark = 2;
+  EXPECT_TRUE(PrepareRun("jpg", "/out", ConsoleLines::kNone));
 }
 
 TEST_F(WatermarkFontTest, SizesOutsideTheUsableRangeAreBounded) {
   const int sizes[] = {0, -12, 1000000};
   for (const int size : sizes) {
     g_settings.fontSize = size;
-    ASSERT_TRUE(LoadWatermarkFont()) << size;
-    const double points = CurrentWatermarkFont()->points;
+    const std::optional<WatermarkFont> font = LoadWatermarkFont(g_settings);
+    ASSERT_TRUE(font) << size;
+    const double points = font->points;
     EXPECT_GE(points, kMinFontPoints) << size;
     EXPECT_LE(points, kMaxFontPoints) << size;
   }

@@ -11,8 +11,10 @@ namespace {
 
 class EncodingTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  void SetUp() override { run_ = test::PrepareJpegRun(dir_.path().string()); }
   test::TempDir dir_;
+  RunContext run_;
+  FileContext file_;
 };
 
 TEST_F(EncodingTest, AutomaticDepthTakesTheFirstAllowedDepthThatHoldsTheSource) {
@@ -43,11 +45,11 @@ TEST_F(EncodingTest, TheDepthTable) {
     {"png", 32, 32}, {"tiff", 48, 48}, {"tiff", 96, 96}, {"png", 1, 1}, {"png", 4, 4},
   };
   // clang-format on
-  g_job.output.automaticDepth = false;
+  run_.output.automaticDepth = false;
   for (const DepthCase& c : cases) {
-    g_job.output.formatName = c.format;
-    g_job.output.bitDepth = c.depth;
-    PageContext page;
+    run_.output.formatName = c.format;
+    run_.output.bitDepth = c.depth;
+    PageContext page(run_, file_, 1, 0);
     const Bitmap out = ConvertBitDepth(
         test::MakeRgbPicture(4, 4, [](unsigned x, unsigned) { return x * 0x402010U; }), page);
     ASSERT_TRUE(out) << c.format << " " << c.depth;
@@ -55,35 +57,35 @@ TEST_F(EncodingTest, TheDepthTable) {
     EXPECT_EQ(page.outputBitDepth, c.depth);
   }
   // jpg at 8 bits is grey; png at 8 bits a quantized palette of the colours.
-  g_job.output.formatName = "jpg";
-  g_job.output.bitDepth = 8;
-  PageContext page;
+  run_.output.formatName = "jpg";
+  run_.output.bitDepth = 8;
+  PageContext page(run_, file_, 1, 0);
   Bitmap out = ConvertBitDepth(
       test::MakeRgbPicture(2, 1, [](unsigned, unsigned) { return 0xFF0000U; }), page);
   EXPECT_EQ(FreeImage_GetColorType(out.get()), FIC_MINISBLACK);
-  g_job.output.formatName = "png";
+  run_.output.formatName = "png";
   out = ConvertBitDepth(test::MakeRgbPicture(2, 1, [](unsigned, unsigned) { return 0xFF0000U; }),
                         page);
   EXPECT_EQ(test::PixelAt(out.get(), 0, 0).red, 255);
   EXPECT_EQ(test::PixelAt(out.get(), 0, 0).green, 0);
   // 16 bits: 555 for tga, 565 for bmp.
-  g_job.output.bitDepth = 16;
-  g_job.output.formatName = "tga";
+  run_.output.bitDepth = 16;
+  run_.output.formatName = "tga";
   out = ConvertBitDepth(test::MakeRgbPicture(2, 1, [](unsigned, unsigned) { return 0xFFFFFFU; }),
                         page);
   EXPECT_EQ(FreeImage_GetGreenMask(out.get()), FI16_555_GREEN_MASK);
-  g_job.output.formatName = "bmp";
+  run_.output.formatName = "bmp";
   out = ConvertBitDepth(test::MakeRgbPicture(2, 1, [](unsigned, unsigned) { return 0xFFFFFFU; }),
                         page);
   EXPECT_EQ(FreeImage_GetGreenMask(out.get()), FI16_565_GREEN_MASK);
   // A depth outside the table gives no picture.
-  g_job.output.bitDepth = 7;
+  run_.output.bitDepth = 7;
   EXPECT_FALSE(
       ConvertBitDepth(test::MakeRgbPicture(2, 1, [](unsigned, unsigned) { return 0U; }), page));
 }
 
 TEST_F(EncodingTest, AutomaticDepthFollowsTheSourceAndKeepsPalettes) {
-  PageContext page;
+  PageContext page(run_, file_, 1, 0);
   page.sourceBitDepth = 1;
   Bitmap oneBit(FreeImage_Allocate(4, 4, 1));
   Bitmap out = ConvertBitDepth(std::move(oneBit), page);
@@ -104,7 +106,7 @@ TEST_F(EncodingTest, CmykPixelsAreMixedNotReadAsRgb) {
   Bitmap cmyk(FreeImage_Load(FIF_TIFF, path.c_str(), TIFF_CMYK));
   ASSERT_TRUE(cmyk);
   ASSERT_EQ(FreeImage_GetColorType(cmyk.get()), FIC_CMYK);
-  PageContext page;
+  PageContext page(run_, file_, 1, 0);
   page.sourceBitDepth = 32;
   const Bitmap rgb = ConvertBitDepth(std::move(cmyk), page);
   ASSERT_TRUE(rgb);

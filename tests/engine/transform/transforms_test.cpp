@@ -13,8 +13,14 @@ using settings::g_settings;
 
 class TransformsTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::PrepareJpegRun(dir_.path().string()); }
+  void SetUp() override { run_ = test::PrepareJpegRun(dir_.path().string()); }
+  // The run with the settings as they are now.
+  const RunContext& Run() {
+    run_.settings = g_settings;
+    return run_;
+  }
   test::TempDir dir_;
+  RunContext run_;
 };
 
 Bitmap Picture(unsigned w, unsigned h) {
@@ -25,14 +31,14 @@ Bitmap Picture(unsigned w, unsigned h) {
 TEST_F(TransformsTest, RotationBySimpleAndAdvancedRules) {
   g_settings.doImageRotation = 1;
   g_settings.imageRotation = 90;
-  Bitmap turned = RotatePage(Picture(10, 4));
+  Bitmap turned = RotatePage(Picture(10, 4), Run());
   ASSERT_TRUE(turned);
   EXPECT_EQ(FreeImage_GetWidth(turned.get()), 4U);
   EXPECT_EQ(FreeImage_GetHeight(turned.get()), 10U);
 
   g_settings.imageRotation = 45;
   g_settings.imageRotationBackColor = "00FF00";
-  turned = RotatePage(Picture(20, 20));
+  turned = RotatePage(Picture(20, 20), Run());
   ASSERT_TRUE(turned);
   EXPECT_GT(FreeImage_GetWidth(turned.get()), 20U);
   const test::Pixel corner = test::PixelAt(turned.get(), 0, 0);
@@ -40,7 +46,7 @@ TEST_F(TransformsTest, RotationBySimpleAndAdvancedRules) {
   EXPECT_EQ(corner.red, 0);
 
   g_settings.imageRotationType = 1;
-  turned = RotatePage(Picture(20, 12));
+  turned = RotatePage(Picture(20, 12), Run());
   EXPECT_EQ(FreeImage_GetWidth(turned.get()), 20U);
   EXPECT_EQ(FreeImage_GetHeight(turned.get()), 12U);
 
@@ -49,7 +55,7 @@ TEST_F(TransformsTest, RotationBySimpleAndAdvancedRules) {
     g_settings.imageRotation = angle;
     Bitmap oneBit(FreeImage_Allocate(8, 8, 1));
     FIBITMAP* before = oneBit.get();
-    oneBit = RotatePage(std::move(oneBit));
+    oneBit = RotatePage(std::move(oneBit), Run());
     EXPECT_EQ(oneBit.get(), before);
     EXPECT_EQ(FreeImage_GetBPP(oneBit.get()), 1U);
   }
@@ -79,7 +85,7 @@ TEST_F(TransformsTest, ResizeTargets) {
     g_settings.imageHeightUnit = static_cast<std::int8_t>(c.hu);
     g_settings.keepAspectRatio = static_cast<std::int8_t>(c.keep);
     g_settings.imageResizeType = static_cast<std::int8_t>(c.type);
-    const TargetSize t = ResizeTarget(c.w, c.h);
+    const TargetSize t = ResizeTarget(c.w, c.h, g_settings);
     EXPECT_EQ(t.width, c.ew) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
     EXPECT_EQ(t.height, c.eh) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
   }
@@ -89,7 +95,7 @@ TEST_F(TransformsTest, ResizeTargets) {
   g_settings.keepAspectRatio = 0;
   g_settings.imageResizeType = 0;
   g_settings.imageResizeAlgorithm = 99;  // falls back to bicubic
-  const Bitmap small = ResizePage(Picture(10, 4), 10, 4);
+  const Bitmap small = ResizePage(Picture(10, 4), 10, 4, Run());
   ASSERT_TRUE(small);
   EXPECT_EQ(FreeImage_GetWidth(small.get()), 5U);
   EXPECT_EQ(FreeImage_GetHeight(small.get()), 2U);
@@ -99,7 +105,7 @@ TEST_F(TransformsTest, FlipsWorkInPlace) {
   g_settings.doImageFlipHorizontal = 1;
   Bitmap picture = Picture(4, 2);
   FIBITMAP* before = picture.get();
-  picture = FlipPage(std::move(picture));
+  picture = FlipPage(std::move(picture), Run());
   EXPECT_EQ(picture.get(), before);
   EXPECT_EQ(test::PixelAt(picture.get(), 0, 0).blue, 255);
   EXPECT_EQ(test::PixelAt(picture.get(), 3, 0).red, 255);
@@ -111,20 +117,20 @@ TEST_F(TransformsTest, ColourStepsAndTheirDepthRules) {
   Bitmap oneBit(FreeImage_Allocate(4, 4, 1));
   RGBQUAD* palette = FreeImage_GetPalette(oneBit.get());
   palette[1].rgbRed = palette[1].rgbGreen = palette[1].rgbBlue = 255;
-  oneBit = AdjustPageColours(std::move(oneBit));
+  oneBit = AdjustPageColours(std::move(oneBit), Run());
   ASSERT_TRUE(oneBit);
   EXPECT_EQ(FreeImage_GetBPP(oneBit.get()), 24U);
   EXPECT_EQ(test::PixelAt(oneBit.get(), 0, 0).red, 255);  // black inverted
 
   g_settings.doImageGreyscale = 1;
-  const Bitmap grey = GreyscalePage(Picture(4, 2));
+  const Bitmap grey = GreyscalePage(Picture(4, 2), Run());
   EXPECT_EQ(FreeImage_GetBPP(grey.get()), 8U);
 
   g_settings.doImageThreshold = 1;
   g_settings.imageThreshold = 300;  // the low byte, 44, is the level
   const Bitmap levels =
       test::MakeGreyPicture(2, 1, [](unsigned x, unsigned) { return x ? 45 : 43; });
-  const Bitmap split = ThresholdPage(Bitmap(FreeImage_Clone(levels.get())));
+  const Bitmap split = ThresholdPage(Bitmap(FreeImage_Clone(levels.get())), Run());
   ASSERT_TRUE(split);
   EXPECT_EQ(FreeImage_GetBPP(split.get()), 1U);
   EXPECT_EQ(test::PixelAt(split.get(), 0, 0).red, 0);
@@ -132,7 +138,7 @@ TEST_F(TransformsTest, ColourStepsAndTheirDepthRules) {
 
   g_settings.doImageDither = 1;
   g_settings.imageDitherAlgorithm = 42;  // falls back to Floyd-Steinberg
-  const Bitmap dithered = DitherPage(Picture(8, 8));
+  const Bitmap dithered = DitherPage(Picture(8, 8), Run());
   ASSERT_TRUE(dithered);
   EXPECT_EQ(FreeImage_GetBPP(dithered.get()), 1U);
 }
