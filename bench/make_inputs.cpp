@@ -6,10 +6,15 @@
 // and with --large also
 //   large.tif  1 page, 20000 x 20000 pixels, RGB 8-bit, LZW with horizontal predictor (1.2 GB
 //              decoded): a page larger than any memory limit for whole pages
+// and with --small also
+//   small/     200 files of one 640 x 480 RGB 8-bit LZW page each: a folder of small scans
 // The content is made by a fixed generator, so every machine benchmarks the same files.
-// Usage: make_inputs FOLDER [--large]
+// Usage: make_inputs FOLDER [--large] [--small]
 
+#include <sys/stat.h>
 #include <tiffio.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdint>
@@ -222,12 +227,52 @@ bool WriteLarge(const std::string& path) {
   return TIFFWriteDirectory(tif.get()) == 1;
 }
 
+// One small photo-like page, its colours drawn from `seed`.
+bool WriteSmall(const std::string& path, int seed) {
+  constexpr int kSmallWidth = 640;
+  constexpr int kSmallHeight = 480;
+  const TiffFile tif(TIFFOpen(path.c_str(), "w"));
+  if (!tif) return false;
+  TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, kSmallWidth);
+  TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, kSmallHeight);
+  TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+  Noise grain(500u + static_cast<std::uint32_t>(seed));
+  std::vector<unsigned char> row(kSmallWidth * 3);
+  for (int y = 0; y < kSmallHeight; ++y) {
+    for (int x = 0; x < kSmallWidth; ++x) {
+      const double u = x / double(kSmallWidth), v = y / double(kSmallHeight);
+      const int g = grain.Below(7) - 3;
+      row[x * 3 + 0] = Clamp(128 + 100 * std::sin(5 * u + seed * 0.3) * v + g);
+      row[x * 3 + 1] = Clamp(110 + 80 * std::cos(4 * v + u * 3 + seed * 0.1) + g);
+      row[x * 3 + 2] = Clamp(90 + 120 * u * (1 - v) + g);
+    }
+    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) != 1) {
+      return false;
+    }
+  }
+  return TIFFWriteDirectory(tif.get()) == 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool large = argc == 3 && std::string(argv[2]) == "--large";
-  if (argc != 2 && !large) {
-    std::fprintf(stderr, "usage: %s FOLDER [--large]\n", argv[0]);
+  bool large = false;
+  bool small = false;
+  bool known = argc >= 2;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    large = large || option == "--large";
+    small = small || option == "--small";
+    known = known && (option == "--large" || option == "--small");
+  }
+  if (!known) {
+    std::fprintf(stderr, "usage: %s FOLDER [--large] [--small]\n", argv[0]);
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
@@ -246,6 +291,22 @@ int main(int argc, char** argv) {
   if (large && !WriteLarge(folder + "large.tif")) {
     std::fprintf(stderr, "make_inputs: writing %slarge.tif failed\n", folder.c_str());
     return 1;
+  }
+  if (small) {
+    const std::string smallFolder = folder + "small/";
+    if (mkdir(smallFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+      std::fprintf(stderr, "make_inputs: making %s failed\n", smallFolder.c_str());
+      return 1;
+    }
+    constexpr int kSmallFiles = 200;
+    for (int i = 0; i < kSmallFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "small-%03d.tif", i);
+      if (!WriteSmall(smallFolder + name, i)) {
+        std::fprintf(stderr, "make_inputs: writing %s%s failed\n", smallFolder.c_str(), name);
+        return 1;
+      }
+    }
   }
   return 0;
 }

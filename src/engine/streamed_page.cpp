@@ -15,6 +15,7 @@
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
+#include "engine/output/metadata_blocks.h"
 
 namespace quarlin::engine {
 
@@ -98,7 +99,7 @@ class BandQueue {
 // The encoder's header for the page: the profile and resolution the whole-page path puts on
 // the page's picture, found by the same steps on a one-pixel picture of the same kind, so
 // both paths keep the very same rules.
-bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling,
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
                 JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
@@ -113,6 +114,8 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
   AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, iccHandling);
+  AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
+                 layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;
@@ -185,9 +188,9 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
 int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
 
 bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
-                std::string& problem) {
+                int metadata, std::string& problem) {
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, iccHandling, header)) {
+  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }

@@ -37,8 +37,9 @@ int StreamedBitDepth(const PageLayout& layout);
 // Decodes the page `tiff` is positioned on and writes it to request.target through the same
 // checks and atomic write as SavePage. False with `problem` when the page could not be decoded
 // or written; a decoding error also marks the page failed in the current thread's report.
-// `iccHandling` is the run's `ICC Handling`, for the profile the file carries.
+// `iccHandling` and `metadata` are the run's `ICC Handling` and `Metadata`, for the profile
+// and the EXIF and XMP blocks the file carries.
 bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
-                std::string& problem);
+                int metadata, std::string& problem);
 
 }  // namespace quarlin::engine

@@ -20,6 +20,7 @@
 #include "engine/file_outcome.h"
 #include "engine/job.h"
 #include "engine/output/expected_outputs.h"
+#include "engine/output/metadata_blocks.h"
 #include "engine/output/naming.h"
 #include "engine/output/page_save.h"
 #include "engine/output/writer_grey.h"
@@ -105,6 +106,9 @@ bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLay
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
   ReadPageLayout(input.tiff.get(), layout);
   if (!StreamableLayout(input.tiff.get(), layout)) return false;
+  // A GPS directory is read on the whole-page path, which finds its way back to the page.
+  std::uint64_t gps = 0;
+  if (TIFFGetField(input.tiff.get(), TIFFTAG_GPSIFD, &gps) == 1) return false;
   // Pages converted to sRGB change their pixels: they take the whole-page path.
   if (run.settings.iccHandling == kIccSrgb && !layout.iccProfile.empty()) return false;
   const int depth = StreamedBitDepth(layout);
@@ -130,7 +134,7 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   std::string problem;
   NoteUnusableProfile(layout);
   const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page),
-                                page.run.settings.iccHandling, problem);
+                                page.run.settings.iccHandling, page.run.settings.metadata, problem);
   ReportPageNotes(page.run, page.frameNumber);
   if (!saved) {
     return PageFailed(page.run, std::move(outcome),
@@ -171,6 +175,10 @@ PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutc
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
   }
   AttachOutputProfile(picture.get(), taken.layout, taken.colour, run.settings.iccHandling);
+  if (picture) {
+    AttachMetadata(picture.get(), taken.exif, run.settings.metadata,
+                   FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
+  }
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
 
   outcome.output = page.outputPath;

@@ -13,6 +13,7 @@
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
+#include "engine/output/metadata_blocks.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -47,6 +48,8 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
     AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
+    AttachMetadata(picture.get(), taken.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
+                   FreeImage_GetHeight(picture.get()));
     std::string problem;
     saved = SavePage(picture.get(), request, problem);
   }
@@ -64,7 +67,7 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   if (input.pageCount > index && SelectPage(input, index)) ReadPageLayout(input.tiff.get(), layout);
   if (input.pageCount > index && input.currentPage == index &&
       StreamableLayout(input.tiff.get(), layout)) {
-    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, problem);
+    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, kMetadataAll, problem);
   }
   CloseInput(input);
   return saved;

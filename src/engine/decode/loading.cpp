@@ -187,6 +187,12 @@ TakenPage TakePage(InputHandle& input, int index, const RunContext& run) {
     FailPage("the page cannot be decoded");
     return taken;
   }
+  if (run.settings.metadata != kMetadataNone) {
+    taken.exif = ReadPageExif(input.tiff.get());
+    // Reading the EXIF and GPS directories moved libtiff off the page and back: the next page
+    // is found by its offset.
+    input.currentPage = -1;
+  }
   AttachThumbnail(input, taken.picture.get(), run);
   return taken;
 }

@@ -10,6 +10,7 @@
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/load_limits.h"
+#include "engine/output/page_exif.h"
 
 namespace quarlin::settings {
 struct Settings;
@@ -57,6 +58,7 @@ struct TakenPage {
   Bitmap picture;
   PageLayout layout;
   PageColour colour = PageColour::kAsStored;  // what the decoded colours mean
+  PageExif exif;  // what the page's tags say about its picture, for the EXIF block
 };
 
 // Page `index` decoded by the decoder ChooseDecoder names, with its resolution, XMP packet

@@ -1,0 +1,162 @@
+#include "engine/output/metadata_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/decode/colour_transform.h"
+#include "engine/decode/page_messages.h"
+
+// exiv2 0.27 declares std::auto_ptr in its headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+namespace quarlin::engine {
+
+namespace {
+
+// "http://ns.adobe.com/xap/1.0/" and its end mark come before the packet in its segment.
+constexpr std::size_t kXmpPacketBytes = kJpegSegmentPayload - 29;
+
+// XMP properties that say where the picture was taken.
+constexpr std::array<std::string_view, 9> kLocationPrefixes = {
+    "Xmp.exif.GPS",         "Xmp.exifEX.GPS",        "Xmp.photoshop.City",
+    "Xmp.photoshop.State",  "Xmp.photoshop.Country", "Xmp.iptc.Location",
+    "Xmp.iptc.CountryCode", "Xmp.iptcExt.Location",  "Xmp.iptcExt.City",
+};
+
+// Adobe's XMP toolkit inside exiv2 must be set up once and guarded, as pages of several files
+// may be written at once.
+std::mutex g_xmpLock;
+void LockXmp(void*, bool lock) {
+  if (lock) {
+    g_xmpLock.lock();
+  } else {
+    g_xmpLock.unlock();
+  }
+}
+void InitialiseXmp() {
+  static std::once_flag once;
+  std::call_once(once, [] { Exiv2::XmpParser::initialize(LockXmp, nullptr); });
+}
+
+bool IsLocation(const std::string& key) {
+  return std::any_of(kLocationPrefixes.begin(), kLocationPrefixes.end(),
+                     [&](std::string_view prefix) { return key.rfind(prefix, 0) == 0; });
+}
+
+std::string XmpPacket(FIBITMAP* picture) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_XMP, picture, "XMLPacket", &tag) || tag == nullptr ||
+      FreeImage_GetTagValue(tag) == nullptr) {
+    return {};
+  }
+  const auto* text = static_cast<const char*>(FreeImage_GetTagValue(tag));
+  return std::string(text, strnlen(text, FreeImage_GetTagLength(tag)));
+}
+
+void SetXmpPacket(FIBITMAP* picture, const std::string& packet) {
+  FITAG* tag = FreeImage_CreateTag();
+  if (tag == nullptr) return;
+  const auto length = static_cast<DWORD>(packet.size() + 1);
+  FreeImage_SetTagKey(tag, "XMLPacket");
+  FreeImage_SetTagLength(tag, length);
+  FreeImage_SetTagCount(tag, length);
+  FreeImage_SetTagType(tag, FIDT_ASCII);
+  FreeImage_SetTagValue(tag, packet.c_str());
+  FreeImage_SetMetadata(FIMD_XMP, picture, "XMLPacket", tag);
+  FreeImage_DeleteTag(tag);
+}
+
+void SetExifBlock(FIBITMAP* picture, const std::vector<std::uint8_t>& block) {
+  FreeImage_SetMetadata(FIMD_EXIF_RAW, picture, nullptr, nullptr);
+  if (block.empty()) return;
+  FITAG* tag = FreeImage_CreateTag();
+  if (tag == nullptr) return;
+  const auto length = static_cast<DWORD>(block.size());
+  FreeImage_SetTagKey(tag, "ExifRaw");
+  FreeImage_SetTagLength(tag, length);
+  FreeImage_SetTagCount(tag, length);
+  FreeImage_SetTagType(tag, FIDT_BYTE);
+  FreeImage_SetTagValue(tag, block.data());
+  FreeImage_SetMetadata(FIMD_EXIF_RAW, picture, "ExifRaw", tag);
+  FreeImage_DeleteTag(tag);
+}
+
+}  // namespace
+
+bool XmpWithoutLocation(const std::string& packet, std::string& result) {
+  InitialiseXmp();
+  try {
+    Exiv2::XmpData data;
+    if (Exiv2::XmpParser::decode(data, packet) != 0) return false;
+    bool changed = false;
+    for (auto entry = data.begin(); entry != data.end();) {
+      if (IsLocation(entry->key())) {
+        entry = data.erase(entry);
+        changed = true;
+      } else {
+        ++entry;
+      }
+    }
+    if (!changed) {
+      result = packet;
+      return true;
+    }
+    std::string encoded;
+    if (Exiv2::XmpParser::encode(encoded, data) != 0) return false;
+    result = encoded;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsigned width,
+                    unsigned height) {
+  if (picture == nullptr) return;
+  if (metadata == kMetadataNone) {
+    FreeImage_SetMetadata(FIMD_XMP, picture, nullptr, nullptr);
+    FreeImage_SetMetadata(FIMD_IPTC, picture, nullptr, nullptr);
+    FreeImage_SetMetadata(FIMD_EXIF_RAW, picture, nullptr, nullptr);
+    return;
+  }
+  std::string packet = XmpPacket(picture);
+  if (!packet.empty() && metadata == kMetadataNoGps) {
+    std::string stripped;
+    if (XmpWithoutLocation(packet, stripped)) {
+      if (stripped != packet) SetXmpPacket(picture, stripped);
+      packet = stripped;
+    } else {
+      NotePage("the page's XMP packet cannot be read to take its location out; it is left out");
+      FreeImage_SetMetadata(FIMD_XMP, picture, nullptr, nullptr);
+      packet.clear();
+    }
+  }
+  if (packet.size() > kXmpPacketBytes) {
+    NotePage("the page's XMP packet of " + std::to_string(packet.size()) +
+             " bytes is larger than one JPEG segment holds; it is left out");
+    FreeImage_SetMetadata(FIMD_XMP, picture, nullptr, nullptr);
+  }
+  WrittenPage page;
+  page.width = width;
+  page.height = height;
+  page.dpiX = FreeImage_GetDotsPerMeterX(picture) * 0.0254;
+  page.dpiY = FreeImage_GetDotsPerMeterY(picture) * 0.0254;
+  // The JPEG writer states whole dots per inch.
+  page.dpiX = static_cast<double>(static_cast<long>(page.dpiX + 0.5));
+  page.dpiY = static_cast<double>(static_cast<long>(page.dpiY + 0.5));
+  const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
+  page.srgb = icc == nullptr || icc->size == 0 ||
+              (static_cast<std::size_t>(icc->size) == SrgbProfile().size() &&
+               std::memcmp(icc->data, SrgbProfile().data(), SrgbProfile().size()) == 0);
+  SetExifBlock(picture, BuildExifBlock(exif, metadata, page));
+}
+
+}  // namespace quarlin::engine

@@ -1,0 +1,272 @@
+// The metadata the console writes into its JPEG files, read back with exiftool.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace quarlin::console {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kWidth = 24;
+constexpr std::uint32_t kHeight = 16;
+
+struct Tags {
+  std::string description = "A harbour at dawn";
+  std::string xmp;           // an XMP packet, or none
+  std::size_t longText = 0;  // an ImageDescription of this many bytes instead
+  bool exif = true;
+  bool gps = true;
+};
+
+// An RGB page with the descriptive tags, Orientation 6, and EXIF and GPS directories, all
+// written with libtiff.
+void WritePage(const std::string& path, const Tags& tags) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+  const std::string description =
+      tags.longText > 0 ? std::string(tags.longText, 'x') : tags.description;
+  TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
+  TIFFSetField(tif, TIFFTAG_MAKE, "Quarlin Optics");
+  TIFFSetField(tif, TIFFTAG_MODEL, "QS-1");
+  TIFFSetField(tif, TIFFTAG_SOFTWARE, "ScanStation 4.2");
+  TIFFSetField(tif, TIFFTAG_DATETIME, "2024:05:06 07:08:09");
+  TIFFSetField(tif, TIFFTAG_ARTIST, "Jane Doe");
+  TIFFSetField(tif, TIFFTAG_COPYRIGHT, "(c) 2024 Jane Doe");
+  if (!tags.xmp.empty()) {
+    TIFFSetField(tif, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(tags.xmp.size()),
+                 tags.xmp.data());
+  }
+  if (tags.exif) TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t{0});
+  if (tags.gps) TIFFSetField(tif, TIFFTAG_GPSIFD, std::uint64_t{0});
+  std::vector<unsigned char> row(kWidth * 3);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth * 3; ++x) row[x] = static_cast<unsigned char>(x * 7 + y);
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  }
+  ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  std::uint64_t exifOffset = 0, gpsOffset = 0;
+  if (tags.gps) {
+    ASSERT_EQ(TIFFCreateGPSDirectory(tif), 0);
+    const std::uint8_t version[4] = {2, 3, 0, 0};
+    TIFFSetField(tif, GPSTAG_VERSIONID, version);
+    TIFFSetField(tif, GPSTAG_LATITUDEREF, "N");
+    const double latitude[3] = {52.0, 22.0, 30.5};
+    TIFFSetField(tif, GPSTAG_LATITUDE, latitude);
+    TIFFSetField(tif, GPSTAG_LONGITUDEREF, "E");
+    const double longitude[3] = {4.0, 53.0, 12.25};
+    TIFFSetField(tif, GPSTAG_LONGITUDE, longitude);
+    ASSERT_EQ(TIFFWriteCustomDirectory(tif, &gpsOffset), 1);
+  }
+  if (tags.exif) {
+    ASSERT_EQ(TIFFCreateEXIFDirectory(tif), 0);
+    TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 1.0 / 125.0);
+    TIFFSetField(tif, EXIFTAG_FNUMBER, 2.8);
+    TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, "2024:05:06 07:08:00");
+    const std::uint16_t iso = 200;
+    TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
+    TIFFSetField(tif, EXIFTAG_PIXELXDIMENSION, std::uint32_t{6000});
+    ASSERT_EQ(TIFFWriteCustomDirectory(tif, &exifOffset), 1);
+  }
+  if (tags.exif || tags.gps) {
+    ASSERT_EQ(TIFFSetDirectory(tif, 0), 1);
+    if (tags.exif) TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+    if (tags.gps) TIFFSetField(tif, TIFFTAG_GPSIFD, gpsOffset);
+    ASSERT_EQ(TIFFRewriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+}
+
+// exiftool's reading of a file: group:tag -> value, numbers as numbers.
+std::map<std::string, std::string> ExifTool(const std::string& path) {
+  const test::RunResult run = test::RunProgram({"exiftool", "-a", "-args", "-G1", "-n", path});
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  std::map<std::string, std::string> tags;
+  for (const std::string& line : test::Lines(run.output)) {
+    const auto equals = line.find('=');
+    if (line.size() < 2 || line[0] != '-' || equals == std::string::npos) continue;
+    tags[line.substr(1, equals - 1)] = line.substr(equals + 1);
+  }
+  return tags;
+}
+
+bool HasGroup(const std::map<std::string, std::string>& tags, const std::string& group) {
+  for (const auto& [key, value] : tags) {
+    if (key.rfind(group + ":", 0) == 0) return true;
+  }
+  return false;
+}
+
+const char kXmp[] =
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+    "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+    "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" photoshop:City=\"Haarlem\" "
+    "exif:GPSLatitude=\"52,22.5N\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour"
+    "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"
+    "<?xpacket end=\"w\"?>";
+
+class MetadataRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir_.path() / "out"); }
+  std::map<std::string, std::string> Convert(const Tags& tags, std::vector<std::string> options,
+                                             test::RunResult* result = nullptr) {
+    WritePage(dir_ / "page.tif", tags);
+    std::vector<std::string> args = {"-i", dir_ / "page.tif", "-o", dir_ / "out", "-d"};
+    args.insert(args.end(), options.begin(), options.end());
+    const test::RunResult run = test::RunQuarlin(args);
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    if (result != nullptr) *result = run;
+    return ExifTool(dir_ / "out/page.jpg");
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(MetadataRunTest, EveryTiffTagReachesTheExifBlockWithItsValue) {
+  Tags tags;
+  tags.xmp = kXmp;
+  const auto exif = Convert(tags, {});
+  // clang-format off
+  const std::map<std::string, std::string> expected = {
+    {"IFD0:ImageDescription", "A harbour at dawn"},
+    {"IFD0:Make",             "Quarlin Optics"},
+    {"IFD0:Model",            "QS-1"},
+    {"IFD0:Software",         "ScanStation 4.2"},
+    {"IFD0:ModifyDate",       "2024:05:06 07:08:09"},
+    {"IFD0:Artist",           "Jane Doe"},
+    {"IFD0:Copyright",        "(c) 2024 Jane Doe"},
+    {"IFD0:Orientation",      "6"},
+    {"ExifIFD:ExposureTime",  "0.008"},
+    {"ExifIFD:FNumber",       "2.8"},
+    {"ExifIFD:DateTimeOriginal", "2024:05:06 07:08:00"},
+    {"ExifIFD:ISO",           "200"},
+    // The written page's size, not the 6000 the scanner claimed.
+    {"ExifIFD:ExifImageWidth",  "24"},
+    {"ExifIFD:ExifImageHeight", "16"},
+    {"GPS:GPSVersionID",      "2 3 0 0"},
+    {"GPS:GPSLatitudeRef",    "N"},
+    {"GPS:GPSLongitudeRef",   "E"},
+    {"XMP-photoshop:City",    "Haarlem"},
+    {"XMP-dc:Title",          "Harbour"},
+  };
+  // clang-format on
+  for (const auto& [key, value] : expected) {
+    ASSERT_TRUE(exif.count(key)) << key;
+    EXPECT_EQ(exif.at(key), value) << key;
+  }
+  EXPECT_NEAR(std::stod(exif.at("GPS:GPSLatitude")), 52.0 + 22.0 / 60 + 30.5 / 3600, 1e-5);
+  EXPECT_NEAR(std::stod(exif.at("GPS:GPSLongitude")), 4.0 + 53.0 / 60 + 12.25 / 3600, 1e-5);
+  // The pixels stay as stored: the viewer turns them.
+  EXPECT_EQ(exif.at("File:ImageWidth"), "24");
+  EXPECT_EQ(exif.at("File:ImageHeight"), "16");
+}
+
+TEST_F(MetadataRunTest, NoGpsAndNoneLeaveOutWhatTheySay) {
+  Tags tags;
+  tags.xmp = kXmp;
+  const auto noGps = Convert(tags, {"--metadata=nogps"});
+  EXPECT_FALSE(HasGroup(noGps, "GPS"));
+  EXPECT_FALSE(noGps.count("XMP-photoshop:City"));
+  EXPECT_FALSE(noGps.count("XMP-exif:GPSLatitude"));
+  EXPECT_EQ(noGps.at("IFD0:Artist"), "Jane Doe");
+  EXPECT_EQ(noGps.at("XMP-dc:Title"), "Harbour");
+
+  const auto none = Convert(tags, {"--metadata=none"});
+  for (const char* group : {"IFD0", "ExifIFD", "GPS", "XMP-dc", "XMP-photoshop", "IPTC"}) {
+    EXPECT_FALSE(HasGroup(none, group)) << group;
+  }
+  // Resolution is about the pixels, not the picture: it stays.
+  EXPECT_TRUE(none.count("JFIF:XResolution"));
+}
+
+TEST_F(MetadataRunTest, ATagTooLongForTheSegmentIsLeftOutWholeAndTheRestKept) {
+  Tags tags;
+  tags.longText = 70000;
+  test::RunResult run;
+  const auto exif = Convert(tags, {}, &run);
+  EXPECT_FALSE(exif.count("IFD0:ImageDescription"));
+  EXPECT_EQ(exif.at("IFD0:Artist"), "Jane Doe");
+  EXPECT_EQ(exif.at("ExifIFD:ISO"), "200");
+  EXPECT_NE(run.output.find("[WARNING] Page 1: the EXIF tag 0x010E of 70001 bytes does not fit"),
+            std::string::npos)
+      << run.output;
+  const test::RunResult check =
+      test::RunProgram({"exiftool", "-validate", "-warning", "-a", dir_ / "out/page.jpg"});
+  EXPECT_EQ(check.output.find("Warning"), std::string::npos) << check.output;
+}
+
+TEST_F(MetadataRunTest, AnXmpPacketOverOneSegmentIsLeftOutAndThePageConverts) {
+  Tags tags;
+  std::string packet = kXmp;
+  packet.insert(packet.find("<?xpacket end"), std::string(70000, ' '));
+  tags.xmp = packet;
+  test::RunResult run;
+  const auto exif = Convert(tags, {}, &run);
+  EXPECT_FALSE(HasGroup(exif, "XMP-dc"));
+  EXPECT_EQ(exif.at("IFD0:Artist"), "Jane Doe");
+  EXPECT_NE(run.output.find("the page's XMP packet of"), std::string::npos) << run.output;
+}
+
+TEST_F(MetadataRunTest, ADamagedExifDirectoryIsLeftOutAndThePageConverts) {
+  Tags tags;
+  tags.exif = tags.gps = false;
+  WritePage(dir_ / "page.tif", tags);
+  {
+    TIFF* tif = TIFFOpen((dir_ / "page.tif").c_str(), "r+");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t{0x7FFFFFF0});  // far past the file's end
+    ASSERT_EQ(TIFFRewriteDirectory(tif), 1);
+    TIFFClose(tif);
+  }
+  const test::RunResult run = test::RunQuarlin({"-i", dir_ / "page.tif", "-o", dir_ / "out", "-d"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("[WARNING] Page 1: the page's EXIF directory cannot be read"),
+            std::string::npos)
+      << run.output;
+  const auto exif = ExifTool(dir_ / "out/page.jpg");
+  EXPECT_EQ(exif.at("IFD0:Artist"), "Jane Doe");
+  EXPECT_EQ(exif.at("File:ImageWidth"), "24");
+}
+
+TEST_F(MetadataRunTest, APageWithoutTagsGetsNoExifBlock) {
+  Tags tags;
+  tags.exif = tags.gps = false;
+  WritePage(dir_ / "page.tif", tags);
+  // Only the image's own size tags are left: strip the descriptive ones with libtiff.
+  TIFF* tif = TIFFOpen((dir_ / "plain.tif").c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+  std::vector<unsigned char> row(kWidth, 90);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  TIFFClose(tif);
+  ASSERT_EQ(test::RunQuarlin({"-i", dir_ / "plain.tif", "-o", dir_ / "out"}).exitStatus, 0);
+  const auto exif = ExifTool(dir_ / "out/plain.jpg");
+  EXPECT_FALSE(HasGroup(exif, "IFD0"));
+  EXPECT_FALSE(HasGroup(exif, "ExifIFD"));
+}
+
+}  // namespace
+}  // namespace quarlin::console
