@@ -239,6 +239,17 @@ TEST_F(PreferencesTest, EveryCaptionAndEntryHasItsText) {
   EXPECT_GT(texts, 100);
   EXPECT_EQ(window->RowOf(SettingId::rawToneMapping)->caption->text(), "HDR Tone Mapping:");
   EXPECT_EQ(window->RowOf(SettingId::imageWidth)->unit->itemText(1), "percent");
+  // The colour and metadata lists of the JPG panel, in the order of their codes.
+  const auto* icc = window->FieldOf<QComboBox>(SettingId::iccHandling);
+  ASSERT_NE(icc, nullptr);
+  EXPECT_EQ(window->RowOf(SettingId::iccHandling)->caption->text(), "Colour Profile:");
+  ASSERT_EQ(icc->count(), 3);
+  EXPECT_EQ(icc->itemText(1), "Convert to sRGB");
+  const auto* metadata = window->FieldOf<QComboBox>(SettingId::metadata);
+  ASSERT_NE(metadata, nullptr);
+  ASSERT_EQ(metadata->count(), 3);
+  EXPECT_EQ(metadata->itemText(1), "All but GPS location");
+  EXPECT_EQ(metadata->itemText(2), "None");
 }
 
 TEST_F(PreferencesTest, ControlsShowTheSettingsWhenTheWindowOpens) {
@@ -368,6 +379,12 @@ TEST_F(PreferencesTest, OkStoresEveryKindOfControl) {
       {"list",
        [](auto& t) { t.template Field<QComboBox>(SettingId::updateRange)->setCurrentIndex(4); },
        [] { EXPECT_EQ(g_settings.updateRange, 4); }},
+      {"colour profile list",
+       [](auto& t) { t.template Field<QComboBox>(SettingId::iccHandling)->setCurrentIndex(2); },
+       [] { EXPECT_EQ(g_settings.iccHandling, 2); }},
+      {"metadata list",
+       [](auto& t) { t.template Field<QComboBox>(SettingId::metadata)->setCurrentIndex(1); },
+       [] { EXPECT_EQ(g_settings.metadata, 1); }},
       {"list with item data stores the index",
        [](auto& t) { t.template Field<QComboBox>(SettingId::fontEffect)->setCurrentIndex(2); },
        [] { EXPECT_EQ(g_settings.fontEffect, 2); }},

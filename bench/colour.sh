@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The cost of colour management: converts the same A4 page with and without its colour
+# transform and prints hyperfine's means and their ratio.
+# Usage: bench/colour.sh [QUARLIN] [TOOLS_FOLDER]   (the build's bench folder by default)
+set -euo pipefail
+
+quarlin=${1:-build/src/quarlin}
+tools=${2:-$(dirname "$quarlin")/../bench}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$tools/make_colour_inputs" "$work"
+mkdir "$work/out"
+
+# name, input, extra option
+pairs=(
+  "CMYK page: plain formula|cmyk.tif|"
+  "CMYK page: through its profile|cmyk-icc.tif|"
+  "Adobe RGB page: profile kept|adobe.tif|--icc=keep"
+  "Adobe RGB page: converted to sRGB|adobe.tif|--icc=srgb"
+)
+for pair in "${pairs[@]}"; do
+  IFS='|' read -r name input option <<<"$pair"
+  hyperfine --runs "${BENCH_RUNS:-10}" --warmup 1 --export-json "$work/result.json" --style none \
+    "$quarlin -q -i $work/$input -o $work/out --jpg-quality=95 --jpg-chroma=none $option" \
+    >/dev/null
+  mean=$(python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' \
+    "$work/result.json")
+  printf '%-36s %s s\n' "$name" "$mean"
+done
