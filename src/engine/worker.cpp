@@ -381,15 +381,16 @@ bool SkipWhenDone(const RunContext& run, const FileContext& file, FileOutcome& o
   if (!g_job.skipExisting) return false;
   const auto outputs = ExpectedOutputs(run, file);
   if (!outputs) return false;
-  for (const std::string& output : *outputs) {
-    if (platform::FileSize(output) < 1) return false;
+  for (const ExpectedOutput& output : *outputs) {
+    if (platform::FileSize(output.path) < 1) return false;
   }
-  for (const std::string& output : *outputs) {
+  for (const ExpectedOutput& output : *outputs) {
     PageOutcome skipped;
-    skipped.output = output;
+    skipped.page = output.page;
+    skipped.output = output.path;
     skipped.outcome = Outcome::kSkipped;
     skipped.reason = "the output exists";
-    const std::int64_t size = platform::FileSize(output);
+    const std::int64_t size = platform::FileSize(output.path);
     skipped.bytes = static_cast<std::uint64_t>(size);
     outcome.pages.push_back(std::move(skipped));
   }

@@ -229,7 +229,12 @@ TEST_F(BatchRunTest, SkipExistingConvertsOnlyWhatIsMissing) {
   EXPECT_TRUE(Contains(Lines(second.output), "Files converted: 0 of 4"));
   EXPECT_TRUE(Contains(Lines(second.output), "Files skipped: 4"));
   EXPECT_EQ(fs::last_write_time(Out() + "/x.jpg"), before);
-  for (const auto& line : ReportLines(dir_ / "r.jsonl")) EXPECT_EQ(line["status"], "skipped");
+  std::vector<int> skippedPages;
+  for (const auto& line : ReportLines(dir_ / "r.jsonl")) {
+    EXPECT_EQ(line["status"], "skipped");
+    if (line["input"] == In() + "/pages.tif") skippedPages.push_back(line["page"]);
+  }
+  EXPECT_EQ(skippedPages, (std::vector<int>{1, 2, 3}));
 
   // One page of the multi-page file gone: that file alone is converted again.
   fs::remove(Out() + "/pages[2].jpg");

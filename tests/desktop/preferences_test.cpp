@@ -414,6 +414,8 @@ TEST_F(PreferencesTest, OkStoresEveryKindOfControl) {
        [] { EXPECT_EQ(g_settings.imageContrast, 50); }},
       {"gamma pair", [](auto& t) { t.Slider(SettingId::imageGamma)->setValue(220); },
        [] { EXPECT_FLOAT_EQ(g_settings.imageGamma, 2.2f); }},
+      {"parallel jobs", [](auto& t) { t.Spin(SettingId::parallelJobs)->SetPosition(6); },
+       [] { EXPECT_EQ(g_settings.parallelJobs, 6); }},
       {"byte pair", [](auto& t) { t.Spin(SettingId::outFoldersNumber)->SetPosition(12); },
        [] { EXPECT_EQ(g_settings.outFoldersNumber, 12); }},
       {"colour button",

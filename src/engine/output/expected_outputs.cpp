@@ -22,8 +22,8 @@ bool MaskNeedsConversion(const settings::Settings& s) {
   return false;
 }
 
-std::optional<std::vector<std::string>> ExpectedOutputs(const RunContext& run,
-                                                        const FileContext& file) {
+std::optional<std::vector<ExpectedOutput>> ExpectedOutputs(const RunContext& run,
+                                                           const FileContext& file) {
   if (MaskNeedsConversion(run.settings)) return std::nullopt;
   // Only the chain of pages is read, no page is decoded.
   InputHandle input = OpenInput(file.inputPath);
@@ -31,12 +31,12 @@ std::optional<std::vector<std::string>> ExpectedOutputs(const RunContext& run,
   CloseInput(input);
   if (pageCount <= 0) return std::nullopt;
   const PageSpan span = PageRange(pageCount, run.settings);
-  std::vector<std::string> outputs;
+  std::vector<ExpectedOutput> outputs;
   for (int q = span.first; q <= span.last; ++q) {
     const PageContext page(run, file, q + 1, 0);
     std::string path = OutputPath(page);
     if (NeedsFrameSuffix(run.settings, pageCount)) path = WithFrameSuffix(path, page.frameNumber);
-    outputs.push_back(path);
+    outputs.push_back({page.frameNumber, path});
   }
   return outputs;
 }
