@@ -25,8 +25,13 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES doc/manual.html DESTINATION ${CMAKE_INSTALL_DATADIR}/pexmoor RENAME pexmoor.html)
 
-# The manual beside the built program, where F1 finds it in a build tree.
+# The sample page the preview shows when there is no input.
+install(FILES samples/sample.tif DESTINATION ${CMAKE_INSTALL_DATADIR}/pexmoor)
+
+# The manual and the sample beside the built program, where the window finds them in a build
+# tree.
 configure_file(doc/manual.html ${CMAKE_BINARY_DIR}/src/pexmoor.html COPYONLY)
+configure_file(samples/sample.tif ${CMAKE_BINARY_DIR}/src/sample.tif COPYONLY)
 
 # Debian's layout of a package's own documents: the machine-readable copyright as it is, the
 # changelog compressed the way Debian compresses (-9n: best, without name and time).

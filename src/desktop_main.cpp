@@ -4,11 +4,16 @@
 #include "desktop/dialogs.h"
 #include "desktop/screenshot.h"
 #include "engine/conversion_child.h"
+#include "engine/preview_child.h"
 
 int main(int argc, char** argv) {
-  // The window converts each file in a child process of this program.
+  // The window converts each file in a child process of this program, and renders the page
+  // of its preview in one.
   if (quarlin::engine::IsConversionChildStart(argc, argv)) {
     return quarlin::engine::RunConversionChild();
+  }
+  if (quarlin::engine::IsPreviewChildStart(argc, argv)) {
+    return quarlin::engine::RunPreviewChild();
   }
   quarlin::console::SetDesktopHooks({quarlin::desktop::DesktopStart,
                                      quarlin::desktop::RunUninstallPage,

@@ -9,6 +9,7 @@
 #include "desktop/input_output.h"
 #include "desktop/main_window.h"
 #include "desktop/preferences/preferences_window.h"
+#include "desktop/preview_window.h"
 #include "desktop/progress.h"
 #include "desktop/shell_open.h"
 #include "desktop/update_check.h"
@@ -44,13 +45,14 @@ void AboutCommand() { OpenAboutWindow(TheMainWindow()); }
 void CustomConverterCommand() { OpenCustomConverterWindow(TheMainWindow()); }
 
 // clang-format off
-constexpr std::array<Command, 14> kCommands = {{
+constexpr std::array<Command, 15> kCommands = {{
   {New,                 "New",                   IconSlot::New,             "Ctrl+N", [] { desktop::New(); }},
   {SelectInputFile,     "Select Input File",     IconSlot::Add,             "",       [] { desktop::SelectInputFile(); }},
   {SelectInputFolder,   "Select Input Folder",   IconSlot::InFolder,        "",       [] { desktop::SelectInputFolder(); }},
   {SelectOutputFolder,  "Select Output Folder",  IconSlot::OutFolder,       "",       desktop::SelectOutputFolder},
   {Exit,                "Exit",                  IconSlot::Exit,            "Alt+X",  ExitCommand},
   {Convert,             "Convert",               IconSlot::Convert,         "F5",     StartConversion},
+  {Preview,             "Preview",               IconSlot::InFiles,         "F6",     OpenPreviewWindow},
   {CustomConverter,     "Custom Converter",      IconSlot::CustomConverter, "",       CustomConverterCommand},
   {Preferences,         "Preferences",           IconSlot::Preferences,     "",       PreferencesCommand},
   {OutputFormatOptions, "Output Format Options", IconSlot::OutFormat,       "",       OutputOptionsCommand},
@@ -65,8 +67,8 @@ constexpr std::optional<CommandId> kSeparator = std::nullopt;
 
 constexpr std::array<std::optional<CommandId>, 7> kFileMenu = {
   New, kSeparator, SelectInputFile, SelectInputFolder, SelectOutputFolder, kSeparator, Exit};
-constexpr std::array<std::optional<CommandId>, 5> kConverterMenu = {
-  Convert, kSeparator, CustomConverter, kSeparator, Preferences};
+constexpr std::array<std::optional<CommandId>, 6> kConverterMenu = {
+  Convert, Preview, kSeparator, CustomConverter, kSeparator, Preferences};
 constexpr std::array<std::optional<CommandId>, 7> kHelpMenu = {
   Manual, kSeparator, SendFeedback, VisitHomepage, CheckForNewVersion, kSeparator, About};
 
@@ -76,10 +78,10 @@ const std::array<MenuLayout, 3> kMenuBar = {{
   {"Help",      kHelpMenu},
 }};
 
-constexpr std::array<std::optional<CommandId>, 13> kMainToolbar = {
+constexpr std::array<std::optional<CommandId>, 14> kMainToolbar = {
   New, SelectInputFile, SelectInputFolder, SelectOutputFolder, kSeparator,
   Preferences, kSeparator,
-  Convert, kSeparator,
+  Convert, Preview, kSeparator,
   Manual, SendFeedback, VisitHomepage, CheckForNewVersion};
 // clang-format on
 
@@ -105,11 +107,15 @@ std::span<const std::optional<CommandId>> MainToolbarLayout() { return kMainTool
 std::string ManualPath() { return ManualPath(platform::ProgramFolder()); }
 
 std::string ManualPath(const std::string& programFolder) {
+  return InstalledDataFile(programFolder, "pexmoor.html");
+}
+
+std::string InstalledDataFile(const std::string& programFolder, const std::string& name) {
   // Where themes are found too: the installed tree the program belongs to, wherever it was
   // moved; beside the program in a build or portable copy; else the configured prefix.
-  const std::string candidates[] = {programFolder + "../share/pexmoor/pexmoor.html",
-                                    programFolder + "pexmoor.html",
-                                    std::string(QUARLIN_INSTALL_DATADIR) + "/pexmoor.html"};
+  const std::string candidates[] = {programFolder + "../share/pexmoor/" + name,
+                                    programFolder + name,
+                                    std::string(QUARLIN_INSTALL_DATADIR) + "/" + name};
   for (const std::string& path : candidates) {
     if (platform::FileSize(path) > 0) return path;
   }

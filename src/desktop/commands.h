@@ -20,6 +20,7 @@ enum class CommandId : int {
   SelectOutputFolder  = 7,
   OutputFormatOptions = 8,
   Convert             = 14,
+  Preview             = 15,
   CustomConverter     = 16,
   Preferences         = 17,
   Manual              = 18,
@@ -58,5 +59,9 @@ std::string ManualPath();
 // The manual a program in `programFolder` (with a trailing "/") opens.
 std::string ManualPath(const std::string& programFolder);
 std::string FeedbackLink();
+// A data file the program ships, `name` in the data folder of the tree in `programFolder`
+// (with a trailing "/"), beside the program, or in the configured prefix; the first of them
+// when none exists.
+std::string InstalledDataFile(const std::string& programFolder, const std::string& name);
 
 }  // namespace quarlin::desktop

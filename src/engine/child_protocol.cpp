@@ -201,6 +201,62 @@ std::optional<FileOutcome> DecodeFileOutcome(std::string_view bytes) {
   return file;
 }
 
+std::string EncodeRenderRequest(const RenderRequest& request) {
+  Writer writer;
+  settings::Settings record = request.settings;
+  WriteVisit visit{writer};
+  EachSetting(record, visit);
+  for (const std::string* text : {&request.inputPath, &request.outputFolder, &request.formatName}) {
+    writer.Text(*text);
+  }
+  writer.Number(request.page);
+  writer.Number(request.randomNumber);
+  writer.Number(request.fileCounter);
+  return writer.Take();
+}
+
+std::optional<RenderRequest> DecodeRenderRequest(std::string_view bytes) {
+  if (bytes.size() > kChildJobLimit) return std::nullopt;
+  Reader reader(bytes);
+  RenderRequest request;
+  if (!EachSetting(request.settings, reader)) return std::nullopt;
+  for (std::string* text : {&request.inputPath, &request.outputFolder, &request.formatName}) {
+    if (!reader.Text(*text)) return std::nullopt;
+  }
+  if (!reader.Number(request.page) || !reader.Number(request.randomNumber) ||
+      !reader.Number(request.fileCounter) || !reader.AtEnd()) {
+    return std::nullopt;
+  }
+  return request;
+}
+
+std::string EncodeRenderedPage(const RenderedPage& page) {
+  Writer writer;
+  for (const std::string* text : {&page.bytes, &page.outputPath, &page.problem}) {
+    writer.Text(*text);
+  }
+  for (const std::int32_t number : {page.width, page.height, page.page, page.pageCount}) {
+    writer.Number(number);
+  }
+  writer.Number(static_cast<std::uint8_t>(page.pageChoosable ? 1 : 0));
+  return writer.Take();
+}
+
+std::optional<RenderedPage> DecodeRenderedPage(std::string_view bytes) {
+  Reader reader(bytes);
+  RenderedPage page;
+  for (std::string* text : {&page.bytes, &page.outputPath, &page.problem}) {
+    if (!reader.Text(*text)) return std::nullopt;
+  }
+  for (std::int32_t* number : {&page.width, &page.height, &page.page, &page.pageCount}) {
+    if (!reader.Number(*number)) return std::nullopt;
+  }
+  std::uint8_t choosable = 0;
+  if (!reader.Number(choosable) || !reader.AtEnd()) return std::nullopt;
+  page.pageChoosable = choosable != 0;
+  return page;
+}
+
 std::string EncodeChildRecord(ChildRecord type, std::string_view payload) {
   Writer writer;
   writer.Number(static_cast<char>(type));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/file_outcome.h"
+#include "engine/page_render.h"
 #include "engine/run_context.h"
 #include "settings/settings.h"
 
@@ -33,6 +34,13 @@ inline constexpr std::size_t kChildJobLimit = 16 * 1024 * 1024;
 std::string EncodeChildJob(const ChildJob& job);
 // nullopt for bytes that are cut short, too long or carry more than one job.
 std::optional<ChildJob> DecodeChildJob(std::string_view bytes);
+
+// A page to render for the preview, and the page rendered, which the preview child sends
+// back as its one answer.
+std::string EncodeRenderRequest(const RenderRequest& request);
+std::optional<RenderRequest> DecodeRenderRequest(std::string_view bytes);
+std::string EncodeRenderedPage(const RenderedPage& page);
+std::optional<RenderedPage> DecodeRenderedPage(std::string_view bytes);
 
 // The child's records: a type byte, a 4-byte length and the payload.
 enum class ChildRecord : char {

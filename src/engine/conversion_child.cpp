@@ -39,29 +39,6 @@ ChildStartHook g_childStartHook = nullptr;
 constexpr const char* kThisProgram = "/proc/self/exe";
 std::string g_childProgram = kThisProgram;
 
-bool SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Reads until the other end is done; false on a read error or past `limit` bytes.
-bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    into.append(buffer, static_cast<std::size_t>(n));
-    if (into.size() > limit) return false;
-  }
-}
-
 ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
   job.settings = run.settings;
@@ -78,7 +55,31 @@ ChildJob JobOf(const RunContext& run, const FileContext& file) {
   return job;
 }
 
-std::optional<pid_t> SpawnChild(int childEnd) {
+}  // namespace
+
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    into.append(buffer, static_cast<std::size_t>(n));
+    if (into.size() > limit) return false;
+  }
+}
+
+std::optional<pid_t> SpawnWorkerChild(int childEnd, const char* mode) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
   // The socket becomes the child's fd 3 (dup2 clears its close-on-exec flag); nothing else
@@ -87,13 +88,15 @@ std::optional<pid_t> SpawnChild(int childEnd) {
                posix_spawn_file_actions_addclosefrom_np(&actions, kConversionChildFd + 1) == 0;
   pid_t pid = -1;
   std::string program = g_childProgram;
-  std::string argument = kConversionChildArgument;
+  std::string argument = mode;
   char* argv[] = {program.data(), argument.data(), nullptr};
   if (ready) ready = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (!ready) return std::nullopt;
   return pid;
 }
+
+namespace {
 
 // The signal that ended the child: by the system, or by the signal cleanup, which ends the
 // process with 128 + the signal after removing its temporary files. 0 for an ordinary end.
@@ -116,8 +119,11 @@ void ListStopped(const std::string& inputPath, int signal) {
 }  // namespace
 
 bool IsConversionChildStart(int argc, char** argv) {
-  if (argc != 2 || argv == nullptr || argv[1] == nullptr ||
-      std::string_view(argv[1]) != kConversionChildArgument) {
+  return IsWorkerChildStart(argc, argv, kConversionChildArgument);
+}
+
+bool IsWorkerChildStart(int argc, char** argv, const char* mode) {
+  if (argc != 2 || argv == nullptr || argv[1] == nullptr || std::string_view(argv[1]) != mode) {
     return false;
   }
   struct stat info {};
@@ -155,7 +161,7 @@ void ConvertFileInChild(const RunContext& run, const FileContext& input, FileOut
   std::optional<pid_t> child;
   {
     const platform::FileDescriptor theirs(ends[1]);
-    child = SpawnChild(theirs.get());
+    child = SpawnWorkerChild(theirs.get(), kConversionChildArgument);
   }
   if (!child) {
     fail("the converter could not be started");

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarlin::engine {
 
@@ -28,6 +30,18 @@ void ConvertFileInChild(const RunContext& run, const FileContext& file, FileOutc
 // True for the program started as a conversion child: the one argument, and the socket at
 // kConversionChildFd. Anything else is an ordinary start.
 bool IsConversionChildStart(int argc, char** argv);
+
+// The same check for a worker child started with `mode` as its argument.
+bool IsWorkerChildStart(int argc, char** argv, const char* mode);
+// Starts the child program with the one argument `mode` and `childEnd` as its
+// kConversionChildFd; nothing else of this process is handed down. nullopt when it could not
+// be started.
+std::optional<pid_t> SpawnWorkerChild(int childEnd, const char* mode);
+
+// Every byte of `bytes` sent on the socket `fd`; false when the other end is gone.
+bool SendAll(int fd, std::string_view bytes);
+// Reads from `fd` until the other end is done; false on a read error or past `limit` bytes.
+bool ReceiveAll(int fd, std::string& into, std::size_t limit);
 
 // The child's side: reads its job from kConversionChildFd, converts the file, sends the
 // records back. Returns the exit status (0, or 2 for a job it could not read).

@@ -143,8 +143,9 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   return PageWritten(std::move(outcome), page.outputPath);
 }
 
-// Runs one page from its decoded copy to the save.
-PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutcome outcome) {
+}  // namespace
+
+Bitmap FinishPage(TakenPage taken, int pageCount, PageContext& page) {
   const RunContext& run = page.run;
   Bitmap picture = RotatePage(std::move(taken.picture), run);
   int width = picture ? static_cast<int>(FreeImage_GetWidth(picture.get())) : 0;
@@ -180,7 +181,15 @@ PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutc
                    FreeImage_GetWidth(picture.get()), FreeImage_GetHeight(picture.get()));
   }
   if (run.output.formatCode == FIF_JPEG) ReverseMinIsWhiteForJpeg(picture.get());
+  return picture;
+}
 
+namespace {
+
+// Runs one page from its decoded copy to the save.
+PageOutcome RunSteps(TakenPage taken, int pageCount, PageContext& page, PageOutcome outcome) {
+  const RunContext& run = page.run;
+  const Bitmap picture = FinishPage(std::move(taken), pageCount, page);
   outcome.output = page.outputPath;
   outcome.outputBitDepth = page.outputBitDepth;
   if (picture) {

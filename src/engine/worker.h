@@ -23,6 +23,10 @@ int ConversionWorker(const RunContext& run);
 PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputHandle& input,
                           int index, int previousOutputBitDepth);
 
+// A taken page through every step of the pipeline, ready for the encoder: sets the page's
+// size, depth and output path as the save needs them.
+Bitmap FinishPage(TakenPage taken, int pageCount, PageContext& page);
+
 // Every selected page of the file. Converted when a page reached the save and every page that
 // did was written; empty pages do not count against it.
 FileOutcome ConvertFile(const RunContext& run, const FileContext& file);

@@ -22,6 +22,8 @@
   X(Window,     "Height",                     windowHeight,            Integer,    "",     "260")       \
   X(Window,     "X",                          windowX,                 Integer,    "",     "@centre-x") \
   X(Window,     "Y",                          windowY,                 Integer,    "",     "@centre-y") \
+  X(Window,     "Preview Width",              previewWidth,            Integer,    "",     "640")       \
+  X(Window,     "Preview Height",             previewHeight,           Integer,    "",     "520")       \
   X(Interface,  "UI Theme",                   uiTheme,                 Text,       "",     "handdrawn") \
   X(Interface,  "UI Size",                    uiSize,                  Integer,    "",     "2")         \
   X(Input,      "Format",                     inputFormat,             Text,       "",     "@input-format") \

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrder) {
             (std::vector<std::string>{"New", "-", "Add Input File...", "Add Input Folder...",
                                       "Select Output Folder...", "-", "Exit"}));
   EXPECT_EQ(MenuTexts(*menus[1]->menu()),
-            (std::vector<std::string>{"Convert", "-", "Find a File Converter...", "-",
+            (std::vector<std::string>{"Convert", "Preview...", "-", "Find a File Converter...", "-",
                                       "Preferences..."}));
   EXPECT_EQ(MenuTexts(*menus[2]->menu()),
             (std::vector<std::string>{"User Manual...", "-", "Send Feedback",
@@ -82,6 +82,7 @@ TEST_F(MainWindowTest, ShortcutsBelongToTheirCommands) {
   } rows[] = {{CommandId::New, "Ctrl+N"},
               {CommandId::Exit, "Alt+X"},
               {CommandId::Convert, "F5"},
+              {CommandId::Preview, "F6"},
               {CommandId::Manual, "F1"}};
   for (const auto& row : rows) {
     QAction* action = window->MenuAction(row.id);
@@ -103,8 +104,8 @@ TEST_F(MainWindowTest, MainToolbarFollowsTheIconSizeSetting) {
   }
   EXPECT_EQ(tips, (std::vector<std::string>{
                       "New", "Add Input File...", "Add Input Folder...", "Select Output Folder...",
-                      "-", "Preferences...", "-", "Convert", "-", "User Manual...", "Send Feedback",
-                      "Visit the Program's Homepage", "Check For a New Version"}));
+                      "-", "Preferences...", "-", "Convert", "Preview...", "-", "User Manual...",
+                      "Send Feedback", "Visit the Program's Homepage", "Check For a New Version"}));
   settings::g_settings.uiSize = 4;
   window->RebuildMainToolbar();
   EXPECT_EQ(bar->iconSize(), QSize(64, 64));

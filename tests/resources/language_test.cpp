@@ -111,7 +111,7 @@ TEST_F(LanguageTest, GroupsAreStoredInOrderAndSortedByKey) {
       "MENU", "GENERAL", "MSG", "DIALOG", "PREFERENCES", "ABOUT", "CUSTOM-CONVERTER", "UNINSTALL"};
   const auto& groups = g_languageTable.groups;
   ASSERT_EQ(groups.size(), expected.size() + 1);
-  const std::vector<std::int32_t> sizes = {17, 7, 31, 12, 218, 3, 4, 3};
+  const std::vector<std::int32_t> sizes = {18, 7, 31, 20, 218, 3, 4, 3};
   std::int32_t next = 1;
   for (std::size_t g = 1; g < groups.size(); ++g) {
     const LanguageGroup& group = groups[g];

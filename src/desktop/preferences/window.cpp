@@ -17,18 +17,22 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "desktop/preferences/choosers.h"
 #include "desktop/preferences/colours.h"
 #include "desktop/preferences/spin_field.h"
 #include "desktop/preferences/wheel_guard.h"
+#include "desktop/preview_window.h"
 #include "desktop/session.h"
+#include "engine/child_protocol.h"
 #include "resources/language.h"
 #include "resources/themes.h"
 #include "settings/config_file.h"
@@ -56,6 +60,7 @@ constexpr int kInnerWidth    = 420;
 constexpr int kControlHeight = 22;
 constexpr int kCaptionX      = 10;
 constexpr int kCaptionWidth  = 160;
+constexpr int kPreviewInterval = 200;  // ms between two renders of the open preview
 constexpr int kControlX      = 170;
 constexpr int kControlWidth  = 240;
 constexpr int kMaxThemes     = 128;
@@ -202,11 +207,18 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
     return b;
   };
   defaultsButton_ = button("Defaults", 10);
+  previewButton_ = button("Preview", 100);
   okButton_ = button("OK", 420);
   cancelButton_ = button("Cancel", 510);
   connect(defaultsButton_, &QPushButton::clicked, this, [this] { Defaults(); });
   connect(okButton_, &QPushButton::clicked, this, [this] { Ok(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(previewButton_, &QPushButton::clicked, this, [this] { OpenPreview(); });
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(kPreviewInterval);
+  connect(previewTimer_, &QTimer::timeout, this, [this] { RenderPreview(); });
+  WatchValues();
 
   for (auto& row : rows_) Connect(*row);
   std::set<SettingId> controllers;
@@ -821,11 +833,7 @@ void PreferencesWindow::ChooseImage(Row& row) {
   if (!path.empty()) field->setText(QText(path));
 }
 
-void PreferencesWindow::Ok() {
-  if (closing_) return;
-  const auto* size = FieldOf<QComboBox>(SettingId::uiSize);
-  g_iconReloadFlag = IconReloadFor(
-      SelectedTheme(), size != nullptr ? size->currentIndex() : settings::g_settings.uiSize);
+void PreferencesWindow::StoreAll() {
   for (const auto& row : rows_) StoreRow(*row);
   // The colour steps run only when one of their four values does something.
   const Row* gamma = RowOf(SettingId::imageGamma);
@@ -835,9 +843,72 @@ void PreferencesWindow::Ok() {
        (gamma != nullptr && gamma->spin->Position() != 100) || s.imageInvert != 0)
           ? 1
           : 0;
+}
+
+settings::Settings PreferencesWindow::PendingSettings() {
+  // The rows store into the settings record; the saved one is put back at once.
+  settings::Settings saved = settings::g_settings;
+  StoreAll();
+  return std::exchange(settings::g_settings, std::move(saved));
+}
+
+void PreferencesWindow::Ok() {
+  if (closing_) return;
+  const auto* size = FieldOf<QComboBox>(SettingId::uiSize);
+  g_iconReloadFlag = IconReloadFor(
+      SelectedTheme(), size != nullptr ? size->currentIndex() : settings::g_settings.uiSize);
+  StoreAll();
   settings::SaveConfiguration();
   ApplyPreferencesToMainWindow();
   CloseWindow(QDialog::Accepted);
+}
+
+void PreferencesWindow::OpenPreview() {
+  if (preview_ == nullptr) {
+    preview_ = new PreviewWindow(this);
+    connect(preview_, &QObject::destroyed, this, [this] { preview_ = nullptr; });
+    preview_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  preview_->show();
+  preview_->raise();
+  previewed_.clear();
+  RenderPreview();
+}
+
+void PreferencesWindow::WatchValues() {
+  const auto edited = [this] { ValueEdited(); };
+  for (auto* list : findChildren<QComboBox*>()) {
+    connect(list, &QComboBox::currentIndexChanged, this, edited);
+    connect(list, &QComboBox::editTextChanged, this, edited);
+  }
+  for (auto* check : findChildren<QCheckBox*>()) connect(check, &QCheckBox::toggled, this, edited);
+  for (auto* field : findChildren<QLineEdit*>()) {
+    connect(field, &QLineEdit::textChanged, this, edited);
+  }
+  for (auto* slider : findChildren<QSlider*>()) {
+    connect(slider, &QSlider::valueChanged, this, edited);
+  }
+  for (auto* spin : findChildren<QAbstractSpinBox*>()) {
+    connect(spin, &QAbstractSpinBox::editingFinished, this, edited);
+  }
+  for (auto* time : findChildren<QDateTimeEdit*>()) {
+    connect(time, &QDateTimeEdit::dateTimeChanged, this, edited);
+  }
+}
+
+void PreferencesWindow::ValueEdited() {
+  // Started by the first change and not restarted by the next ones, so a steady stream of
+  // keystrokes still renders every 200 ms.
+  if (preview_ != nullptr && !closing_ && !previewTimer_->isActive()) previewTimer_->start();
+}
+
+void PreferencesWindow::RenderPreview() {
+  if (preview_ == nullptr || closing_) return;
+  engine::RenderRequest request = PreviewRequestFor(PendingSettings());
+  std::string encoded = engine::EncodeRenderRequest(request);
+  if (encoded == previewed_) return;
+  previewed_ = std::move(encoded);
+  preview_->Render(std::move(request));
 }
 
 void PreferencesWindow::Defaults() {
@@ -860,6 +931,8 @@ void PreferencesWindow::reject() {
 
 void PreferencesWindow::CloseWindow(int result) {
   closing_ = true;
+  previewTimer_->stop();
+  if (preview_ != nullptr) preview_->close();
   pageTitle_->setFont(QFont());
   titleFont_.reset();
   QDialog::done(result);

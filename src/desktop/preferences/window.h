@@ -21,12 +21,14 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 namespace quarlin::desktop {
 
 namespace preferences {
 class SpinField;
 }
+class PreviewWindow;
 
 class PreferencesWindow : public QDialog {
   Q_OBJECT
@@ -67,6 +69,13 @@ class PreferencesWindow : public QDialog {
   QPushButton* DefaultsButton() const { return defaultsButton_; }
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* CancelButton() const { return cancelButton_; }
+  QPushButton* PreviewButton() const { return previewButton_; }
+  // The preview of the values on the pages, once the Preview button opened it; else nullptr.
+  PreviewWindow* Preview() const { return preview_; }
+
+  // The settings with the values on the pages, as OK would store them; the settings
+  // themselves stay as they are.
+  settings::Settings PendingSettings();
 
   // Fills every control from the settings and shows `page`.
   void Fill(int page);
@@ -76,8 +85,17 @@ class PreferencesWindow : public QDialog {
   void Ok();
   void Defaults();
   void reject() override;
+  // Opens the preview of the values on the pages, or raises it.
+  void OpenPreview();
 
  private:
+  // Every row into the settings, with the colour steps switched on when they do something.
+  void StoreAll();
+  // A value on a page changed: the open preview follows, at most every 200 ms.
+  void ValueEdited();
+  void WatchValues();
+  void RenderPreview();
+
   QWidget* BuildPage(const preferences::PageSpec& page);
   void BuildRow(QWidget* parent, const preferences::RowSpec& rowSpec, int y,
                 const std::string& format);
@@ -113,6 +131,10 @@ class PreferencesWindow : public QDialog {
   QPushButton* defaultsButton_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  QPushButton* previewButton_ = nullptr;
+  PreviewWindow* preview_ = nullptr;
+  QTimer* previewTimer_ = nullptr;
+  std::string previewed_;  // the encoded request the preview was last asked for
   int currentPage_ = 0;
   bool closing_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -127,6 +128,38 @@ bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& proble
   }
   return SaveThrough(
       request, [&](std::FILE* file) { return SaveWithFreeImage(file, picture, request); }, problem);
+}
+
+bool EncodePage(FIBITMAP* picture, int formatCode, int flags, std::string& bytes,
+                std::string& problem) {
+  if (picture == nullptr) {
+    problem = "the page could not be prepared for saving";
+    return false;
+  }
+  // The encoder writes through the same stream calls as into a file, so the bytes are the
+  // file's bytes.
+  char* data = nullptr;
+  std::size_t size = 0;
+  File stream(::open_memstream(&data, &size));
+  if (!stream) {
+    problem = "the page could not be encoded: " + Reason(errno);
+    return false;
+  }
+  SaveRequest request;
+  request.formatCode = formatCode;
+  request.flags = flags;
+  errno = 0;
+  const bool saved = SaveWithFreeImage(stream.get(), picture, request);
+  const int error = errno;
+  const bool closed = std::fclose(stream.release()) == 0;
+  const std::unique_ptr<char, decltype(&std::free)> owner(data, &std::free);
+  if (!saved || !closed) {
+    problem = "the page could not be encoded";
+    if (error != 0) problem += ": " + Reason(error);
+    return false;
+  }
+  bytes.assign(data, size);
+  return true;
 }
 
 bool SaveThrough(const SaveRequest& request, const PageWriter& write, std::string& problem) {

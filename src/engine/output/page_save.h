@@ -22,6 +22,11 @@ struct SaveRequest {
 // True when the page is in place at `request.target`; otherwise `problem` says why.
 bool SavePage(FIBITMAP* picture, const SaveRequest& request, std::string& problem);
 
+// The bytes SavePage would write for `picture`, made in memory; false with `problem` when the
+// encoder could not produce them.
+bool EncodePage(FIBITMAP* picture, int formatCode, int flags, std::string& bytes,
+                std::string& problem);
+
 // Writes a page's file by calling `write` with the temporary file as a buffered stream, with
 // every check and the atomic replacement SavePage makes; `write` returns false when it could
 // not produce the page (it may say why in `problem` first).

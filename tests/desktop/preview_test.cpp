@@ -1,0 +1,275 @@
+// The preview: the page it shows is the page a conversion writes, it follows the values on
+// the preferences pages without storing them, and a page that cannot be converted shows why.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/commands.h"
+#include "desktop/preferences/window.h"
+#include "desktop/preview_window.h"
+#include "desktop/progress.h"
+#include "desktop/window_fixture.h"
+#include "engine/conversion_child.h"
+#include "engine/file_outcome.h"
+#include "engine/job.h"
+#include "engine/page_context.h"
+#include "settings/config_file.h"
+#include "settings/settings.h"
+#include "support/test_support.h"
+
+namespace quarlin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::PreferencesWindow;
+using desktop::PreviewWindow;
+using settings::g_settings;
+using settings::SettingId;
+
+// Events are handed out until `done` holds; false after `ms` without it.
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+// Red, green and blue of a pixel, each within `tolerance` of the expected colour.
+bool Near(QRgb pixel, QRgb expected, int tolerance = 40) {
+  return std::abs(qRed(pixel) - qRed(expected)) <= tolerance &&
+         std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance &&
+         std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
+}
+
+class PreviewTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old != nullptr) oldConfigHome_ = old;
+    setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+    settings::SetConfigurationPath("");
+    WindowTest::SetUp();
+    desktop::ResetPreferencesWindowState();
+    // The sample the build puts beside the program.
+    desktop::SetSamplePagePath(QUARLIN_BUILD_DIR "/src/sample.tif");
+    fs::create_directory(dir_.path() / "out");
+    window->OutputFolderBox()->clear();
+    window->OutputFolderBox()->addItem(QString::fromStdString(Out()));
+    window->OutputFolderBox()->setCurrentIndex(0);
+  }
+  void TearDown() override {
+    preferences.reset();
+    for (auto* preview : window->findChildren<PreviewWindow*>()) delete preview;
+    WindowTest::TearDown();
+    desktop::ResetPreferencesWindowState();
+    desktop::SetSamplePagePath("");
+    if (oldConfigHome_) {
+      setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  std::string Out() const { return (dir_.path() / "out").string(); }
+  void SetInput(const std::string& path) {
+    window->InputField()->setText(QString::fromStdString(path));
+  }
+
+  // The main window's preview after the Preview command, once it shows a result.
+  PreviewWindow* PreviewFromMainWindow() {
+    desktop::RunCommand(static_cast<int>(desktop::CommandId::Preview));
+    auto* preview = window->findChild<PreviewWindow*>();
+    if (preview == nullptr) return nullptr;
+    return WaitFor([&] { return preview->ShownCount() > 0 && !preview->Rendering(); }) ? preview
+                                                                                       : nullptr;
+  }
+  // The next result the preview shows.
+  static bool NextShown(PreviewWindow* preview) {
+    const int before = preview->ShownCount();
+    return WaitFor([&] { return preview->ShownCount() > before && !preview->Rendering(); });
+  }
+
+  TempDir dir_;
+  std::optional<std::string> oldConfigHome_;
+  std::unique_ptr<PreferencesWindow> preferences;
+};
+
+// The page the preview shows is the page the desktop's conversion writes: the same pixels
+// decoded, the same name, the same size in bytes.
+TEST_F(PreviewTest, ShowsThePageTheConversionWrites) {
+  const struct {
+    const char* name;
+    std::function<void()> set;
+  } cases[] = {
+      {"as stored", [] {}},
+      {"frame and low quality",
+       [] {
+         g_settings.doFrame = 1;
+         g_settings.solidLeft = g_settings.solidBottom = 6;
+         g_settings.solidLeftColor = g_settings.solidBottomColor = "20C040";
+         g_settings.jpgQuality = 30;
+       }},
+      {"greyscale", [] { g_settings.doImageGreyscale = 1; }},
+  };
+  const std::string input = (dir_.path() / "scan.tif").string();
+  WriteTiff(input, 60, 40);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set();
+    SetInput(input);
+    PreviewWindow* preview = PreviewFromMainWindow();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->ProblemText().toStdString(), "");
+    const std::optional<engine::RunContext> run = desktop::PrepareDesktopRun();
+    ASSERT_TRUE(run);
+    engine::FileContext inputFile;
+    inputFile.inputPath = input;
+    engine::FileOutcome file;
+    engine::ConvertFileInChild(*run, inputFile, file);
+    ASSERT_EQ(file.outcome, engine::Outcome::kConverted) << file.reason;
+    const std::string written = file.pages.at(0).output;
+    const QImage saved(QString::fromStdString(written));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(preview->Picture().convertToFormat(QImage::Format_RGB32),
+              saved.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(preview->EncodedBytes(), static_cast<std::int64_t>(fs::file_size(written)));
+    EXPECT_TRUE(preview->InfoText().contains(QString::fromStdString(written)));
+    EXPECT_TRUE(preview->InfoText().contains(QString::number(fs::file_size(written))));
+    preview->close();
+    QCoreApplication::processEvents();
+    ResetDesktopState();
+  }
+}
+
+TEST_F(PreviewTest, FitsTheWindowOrShowsActualSize) {
+  SetInput((dir_.path() / "big.tif").string());
+  WriteTiff((dir_.path() / "big.tif").string(), 1600, 1200);
+  PreviewWindow* preview = PreviewFromMainWindow();
+  ASSERT_NE(preview, nullptr);
+  const auto* view = preview->findChild<QLabel*>("previewPicture");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(preview->FitsWindow());
+  EXPECT_LT(view->pixmap().width(), 1600);
+  EXPECT_EQ(preview->Picture().size(), QSize(1600, 1200));
+  preview->ActualSizeButton()->click();
+  EXPECT_FALSE(preview->FitsWindow());
+  EXPECT_EQ(view->pixmap().size(), QSize(1600, 1200));
+  preview->FitButton()->click();
+  EXPECT_LT(view->pixmap().width(), 1600);
+}
+
+// A page that cannot be converted shows why, and the page shown before it goes.
+TEST_F(PreviewTest, BrokenInputShowsItsReason) {
+  const std::string good = (dir_.path() / "good.tif").string();
+  WriteTiff(good, 30, 20);
+  const std::string garbage = (dir_.path() / "garbage.tif").string();
+  WriteFile(garbage, "II*\0 these bytes are no TIFF");
+  const std::string missing = (dir_.path() / "missing.tif").string();
+  for (const std::string& broken : {garbage, missing}) {
+    SCOPED_TRACE(broken);
+    SetInput(good);
+    PreviewWindow* preview = PreviewFromMainWindow();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_FALSE(preview->Picture().isNull());
+    SetInput(broken);
+    desktop::RunCommand(static_cast<int>(desktop::CommandId::Preview));
+    ASSERT_TRUE(NextShown(preview));
+    EXPECT_TRUE(preview->Picture().isNull());
+    EXPECT_TRUE(preview->ProblemText().startsWith("This page cannot be converted: "))
+        << preview->ProblemText().toStdString();
+    EXPECT_GT(preview->ProblemText().size(), 40);
+    preview->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+// Without an input the bundled sample is shown; a file whose every page is written offers
+// its pages.
+TEST_F(PreviewTest, SamplePageAndPageChooser) {
+  SetInput("");
+  g_settings.tiffFrameLoading = 0;
+  PreviewWindow* preview = PreviewFromMainWindow();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->ProblemText().toStdString(), "");
+  EXPECT_TRUE(preview->InfoText().startsWith("No input file: the sample page"));
+  EXPECT_EQ(preview->Picture().size(), QSize(360, 240));
+  ASSERT_TRUE(preview->PageChooser()->isVisible());
+  EXPECT_EQ(preview->PageChooser()->maximum(), 3);
+  preview->PageChooser()->setValue(3);
+  ASSERT_TRUE(NextShown(preview));
+  EXPECT_EQ(preview->Picture().size(), QSize(256, 256));
+  EXPECT_TRUE(preview->InfoText().contains("sample[3].jpg"));
+  preview->close();
+  QCoreApplication::processEvents();
+
+  g_settings.tiffFrameLoading = 3;  // the last page only: nothing to choose
+  preview = PreviewFromMainWindow();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->PageChooser()->isVisible());
+  EXPECT_EQ(preview->Picture().size(), QSize(256, 256));
+}
+
+// The preferences window's preview follows the values on its pages, and neither the preview
+// nor Cancel stores them.
+TEST_F(PreviewTest, PreferencesPreviewFollowsUnsavedValues) {
+  g_settings.doFrame = 1;
+  g_settings.solidLeft = 12;
+  g_settings.solidLeftColor = "000000";
+  settings::SaveConfiguration();
+  const std::string configBefore = ReadFile(settings::ConfigurationPath());
+  const std::string input = (dir_.path() / "plain.tif").string();
+  WriteTiff(input, 80, 60);
+  SetInput(input);
+
+  preferences.reset(desktop::CreatePreferencesWindow(window.get(), 5));
+  preferences->show();
+  QCoreApplication::processEvents();
+  preferences->PreviewButton()->click();
+  PreviewWindow* preview = preferences->Preview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return preview->ShownCount() > 0 && !preview->Rendering(); }));
+  ASSERT_EQ(preview->ProblemText().toStdString(), "");
+  EXPECT_TRUE(Near(preview->Picture().pixel(3, 30), qRgb(0, 0, 0)));
+
+  // The colour typed into the frame row shows without OK.
+  QLineEdit* hex = preferences->RowOf(SettingId::solidLeftColor)->hex;
+  ASSERT_NE(hex, nullptr);
+  hex->setText("FF0000");
+  ASSERT_TRUE(WaitFor([&] { return Near(preview->Picture().pixel(3, 30), qRgb(255, 0, 0)); }));
+  EXPECT_EQ(g_settings.solidLeftColor, "000000");
+  // Past the frame the page is as stored.
+  EXPECT_FALSE(Near(preview->Picture().pixel(40, 30), qRgb(255, 0, 0)));
+
+  // A bigger preview is remembered in the settings only; Cancel writes nothing.
+  preview->resize(700, 560);
+  preferences->CancelButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ReadFile(settings::ConfigurationPath()), configBefore);
+  EXPECT_EQ(g_settings.solidLeftColor, "000000");
+  EXPECT_EQ(g_settings.previewWidth, 700);
+  EXPECT_EQ(g_settings.previewHeight, 560);
+  settings::SaveConfiguration();
+  g_settings.previewWidth = 0;
+  settings::LoadConfiguration({1280, 1024});
+  EXPECT_EQ(g_settings.previewWidth, 700);
+}
+
+}  // namespace
+}  // namespace quarlin::test
