@@ -153,6 +153,13 @@ TEST_F(InstalledTreeTest, F1OpensTheInstalledManualWhereverTheTreeIs) {
             built / "pexmoor.html");
 }
 
+TEST_F(InstalledTreeTest, ThePreviewFindsTheInstalledSample) {
+  const fs::path sample = Prefix() / "share/pexmoor/sample.tif";
+  ASSERT_TRUE(fs::is_regular_file(sample));
+  EXPECT_EQ(fs::weakly_canonical(desktop::InstalledDataFile(Bin(), "sample.tif")), sample);
+  EXPECT_EQ(ReadFile(sample.string()), ReadFile(QUARLIN_BUILD_DIR "/src/sample.tif"));
+}
+
 TEST_F(InstalledTreeTest, TheWindowIconHasEveryInstalledSize) {
   const QIcon icon = desktop::InstalledWindowIcon(Bin());
   ASSERT_FALSE(icon.isNull());

@@ -271,5 +271,42 @@ TEST_F(PreviewTest, PreferencesPreviewFollowsUnsavedValues) {
   EXPECT_EQ(g_settings.previewWidth, 700);
 }
 
+// Pictures for a person to look at: set QUARLIN_PREVIEW_SHOTS to a folder.
+TEST_F(PreviewTest, ScreenshotsOnRequest) {
+  const char* folder = std::getenv("QUARLIN_PREVIEW_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "QUARLIN_PREVIEW_SHOTS is not set";
+  auto save = [folder](QWidget* w, const std::string& name) {
+    QTest::qWait(100);
+    const QImage shot = w->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+  };
+  SetInput("");
+  // The preview names the output; the folder need not exist.
+  window->OutputFolderBox()->setItemText(0, "/home/me/Pictures/converted");
+  g_settings.doFrame = 1;
+  g_settings.solidLeft = g_settings.solidRight = g_settings.solidTop = g_settings.solidBottom = 10;
+  for (std::string* colour : {&g_settings.solidLeftColor, &g_settings.solidRightColor,
+                              &g_settings.solidTopColor, &g_settings.solidBottomColor}) {
+    *colour = "C03020";
+  }
+  g_settings.jpgQuality = 60;
+  PreviewWindow* preview = PreviewFromMainWindow();
+  ASSERT_NE(preview, nullptr);
+  preview->resize(560, 420);
+  save(preview, "preview");
+  preview->close();
+  QCoreApplication::processEvents();
+
+  const std::string garbage = (dir_.path() / "damaged.tif").string();
+  WriteFile(garbage, "II*\0 these bytes are no TIFF");
+  SetInput(garbage);
+  preview = PreviewFromMainWindow();
+  ASSERT_NE(preview, nullptr);
+  preview->resize(560, 240);
+  save(preview, "preview-failed");
+}
+
 }  // namespace
 }  // namespace quarlin::test
