@@ -100,7 +100,7 @@ class BandQueue {
 // the page's picture, found by the same steps on a one-pixel picture of the same kind, so
 // both paths keep the very same rules.
 bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
-                JpegPageHeader& header) {
+                PageColour colour, JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
@@ -113,7 +113,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling
   }
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
-  AttachOutputProfile(probe.get(), layout, PageColour::kAsStored, iccHandling);
+  AttachOutputProfile(probe.get(), layout, colour, iccHandling);
   AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
                  layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
@@ -125,7 +125,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling
 // Decodes every row of the page into bands, in order; the decoding report of this thread is
 // left in `report`.
 void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsigned rowsPerBand,
-                BandQueue& queue, PageReport& report) {
+                const ColourTransform& toSrgb, BandQueue& queue, PageReport& report) {
   BeginPageReport();
   std::uint32_t row = 0;
   while (row < layout.height && !CurrentPageReport().failed) {
@@ -134,10 +134,12 @@ void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsi
     const unsigned count = std::min<std::uint32_t>(rowsPerBand, layout.height - row);
     band->count = 0;
     for (unsigned r = 0; r < count; ++r, ++row) {
-      if (TIFFReadScanline(tiff, band->rows.data() + r * rowBytes, row, 0) < 0) {
+      std::uint8_t* line = band->rows.data() + r * rowBytes;
+      if (TIFFReadScanline(tiff, line, row, 0) < 0) {
         FailPage("row " + std::to_string(row + 1) + " of the page cannot be decoded");
         break;
       }
+      if (toSrgb) toSrgb.Apply(line, line, layout.width);
       ++band->count;
     }
     queue.PutFilled(band);
@@ -187,8 +189,15 @@ int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel =
 
 bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
                 int metadata, std::string& problem) {
+  // Converted to sRGB row by row when that is asked and the page's profile allows it.
+  ColourTransform toSrgb;
+  if (iccHandling == kIccSrgb && !layout.iccProfile.empty()) {
+    std::string why;
+    toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
+  }
+  const PageColour colour = toSrgb ? PageColour::kSrgb : PageColour::kAsStored;
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, header)) {
+  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, colour, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }
@@ -211,7 +220,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request
         BandQueue queue(bands);
         JpegRowWriter writer(out);
         std::thread decoder(DecodeRows, tiff, std::cref(layout), rowBytes, rowsPerBand,
-                            std::ref(queue), std::ref(decoding));
+                            std::cref(toSrgb), std::ref(queue), std::ref(decoding));
         bool encoded = writer.Start(header);
         std::uint32_t rows = 0;
         while (Band* band = queue.TakeFilled()) {

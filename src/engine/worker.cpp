@@ -109,8 +109,6 @@ bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLay
   // A GPS directory is read on the whole-page path, which finds its way back to the page.
   std::uint64_t gps = 0;
   if (TIFFGetField(input.tiff.get(), TIFFTAG_GPSIFD, &gps) == 1) return false;
-  // Pages converted to sRGB change their pixels: they take the whole-page path.
-  if (run.settings.iccHandling == kIccSrgb && !layout.iccProfile.empty()) return false;
   const int depth = StreamedBitDepth(layout);
   return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
                                : output.bitDepth == depth;

@@ -252,6 +252,25 @@ bool DecoderConvertsToSrgb(std::uint16_t photometric, const std::vector<std::uin
          ProfileProblem(profile, ProfileSpace::kCmyk).empty();
 }
 
+ColourTransform RowsToSrgb(const std::vector<std::uint8_t>& profile, bool grey, std::string& why) {
+  auto state = std::make_unique<ColourTransform::State>();
+  if (!state->context) {
+    why = "lcms2 has no memory left";
+    return {};
+  }
+  cmsContext context = state->context.get();
+  const ProfileSpace space = grey ? ProfileSpace::kGrey : ProfileSpace::kRgb;
+  const Profile source = OpenChecked(context, *state->message, profile, space, why);
+  if (!source) return {};
+  const Profile target = grey ? SrgbGrey(context) : Srgb(context);
+  const cmsUInt32Number format = grey ? TYPE_GRAY_8 : TYPE_RGB_8;
+  if (target) {
+    state->transform.reset(cmsCreateTransformTHR(context, source.get(), format, target.get(),
+                                                 format, INTENT_RELATIVE_COLORIMETRIC, kFlags));
+  }
+  return MakeTransform(std::move(state), why);
+}
+
 namespace {
 
 // Where a picture's samples are and in which lcms2 format.

@@ -81,6 +81,11 @@ void EncodeLab16(double lightness, double a, double b, std::uint16_t out[3]);
 // with a profile that can be used.
 bool DecoderConvertsToSrgb(std::uint16_t photometric, const std::vector<std::uint8_t>& profile);
 
+// Rows of 8-bit RGB pixels (red first) or grey pixels described by `profile` to sRGB (grey:
+// sRGB's tone curve), in place: Apply(row, row, width). Empty, with the reason in `why`, when
+// the profile cannot be used.
+ColourTransform RowsToSrgb(const std::vector<std::uint8_t>& profile, bool grey, std::string& why);
+
 // Re-expresses an RGB, palette or grey picture described by `profile` in sRGB (grey pictures:
 // grey with sRGB's tone curve), in place and at the picture's own depth. False, with the reason
 // in `why` and the picture untouched, when the profile or the picture's type does not allow it.
