@@ -297,8 +297,7 @@ void PreferencesWindow::BuildRow(QWidget* parent, const RowSpec& rowSpec, int y,
   row->setting = rowSpec.setting;
   row->format = format;
   if (rowSpec.control == Control::BitDepth) {
-    const settings::SettingDescriptor* d =
-        settings::FindSetting("Output", settings::ToUpperAscii(format) + " BPP");
+    const settings::SettingDescriptor* d = settings::BitDepthSetting(format);
     row->setting = d != nullptr ? d->id : kNoSetting;
   }
   row->caption = new QLabel(QText(Pref(rowSpec.caption)), parent);
