@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -198,6 +201,26 @@ TEST_F(PreviewTest, BrokenInputShowsItsReason) {
     preview->close();
     QCoreApplication::processEvents();
   }
+}
+
+// A converter that dies takes only the preview's page with it; the window says so and lives.
+TEST_F(PreviewTest, AConverterThatDiesFailsOnlyThePreview) {
+  const std::string crashing = (dir_.path() / "crashing").string();
+  WriteFile(crashing, "#!/bin/sh\nkill -SEGV $$\n");
+  ::chmod(crashing.c_str(), 0755);
+  engine::SetConversionChildProgram(crashing);
+  SetInput("");
+  PreviewWindow* preview = PreviewFromMainWindow();
+  engine::SetConversionChildProgram(QUARLIN_DESKTOP_BINARY);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->Picture().isNull());
+  EXPECT_EQ(preview->ProblemText().toStdString(),
+            "This page cannot be converted: the converter stopped unexpectedly (signal " +
+                std::to_string(SIGSEGV) + ")");
+  // The next render with a sound converter shows the page again.
+  desktop::RunCommand(static_cast<int>(desktop::CommandId::Preview));
+  ASSERT_TRUE(NextShown(preview));
+  EXPECT_FALSE(preview->Picture().isNull());
 }
 
 // Without an input the bundled sample is shown; a file whose every page is written offers
