@@ -50,6 +50,10 @@ constexpr OptionDoc kOptionDocs[] = {
   {"--TIFF-FRAME-LOADING",     "", kNone, "",
    "Which pages of the TIFF file are converted: all of them, or only the first, the middle, "
    "the last or one picked at random."},
+  {"--MAX-PAGE-MEMORY",        "", kNone, "MiB, 1 or more (default 1024)",
+   "The most memory one page may take while it is converted: the decoded page, the copies "
+   "its steps make and the JPEG writer's buffers. A page that would need more is not "
+   "converted, and the message says how much it needs."},
   // Output
   {"--JPG-BPP",                "", kNone, "0 (automatic), 8 (grey) or 24 (colour)",
    "Bits per pixel of the JPEG files; 0 chooses from each page's own depth, so colour stays "

@@ -37,6 +37,7 @@ constexpr OptionRow kOptions[] = {
   {"--RAW-HEIGHT",             "",                    kInteger,  -1,                    S::rawImageHeight,          0,  kNoSide},
   {"--RAW-TONE-MAPPING",       "",                    kKeyword,  kw::kToneMapping,      S::rawToneMapping,          0,  kNoSide},
   {"--TIFF-FRAME-LOADING",     "",                    kKeyword,  kw::kFrameLoading,     S::tiffFrameLoading,        0,  kNoSide},
+  {"--MAX-PAGE-MEMORY",        "",                    kInteger,  -1,                    S::maxPageMemory,           0,  kNoSide},
   // Output
   {"--BMP-BPP",                "",                    kInteger,  -1,                    S::bmpBpp,                  0,  kNoSide},
   {"--BMP-COMPRESSION",        "",                    kKeyword,  kw::kCompression,      S::bmpCompression,          0,  kNoSide},

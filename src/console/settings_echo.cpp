@@ -44,6 +44,7 @@ enum class Check : std::uint8_t {
   BitDepth,        // the output format allows the depth; 0 (automatic) always passes
   Quality,         // 1 to 100
   NotZero,         // a size of 0 cannot be resized to
+  Positive,        // 1 or more
   Percent,         // -100 to 100
   Gamma,           // 0.01 to 9.99 as 32-bit floats; not a number fails
   WatermarkFont,   // the run's watermark font can be made
@@ -101,6 +102,7 @@ constexpr EchoRow kEchoTable[] = {
   Echo(Input("raw"),  "RAW Image Height: ",     S::rawImageHeight),
   Echo(Input("raw"),  "RAW Tone Mapping: ",     S::rawToneMapping,     kw::kToneMapping),
   Echo(Input("tiff"), "TIFF Frame Loading: ",   S::tiffFrameLoading,   kw::kFrameLoading),
+  Test(kAlways, S::maxPageMemory, Check::Positive, "Error: Invalid max-page-memory value"),
 
   // Settings of the output format: its lines first, then its checks.
   Echo(Output("bmp"),  "BMP BPP: ",             S::bmpBpp),
@@ -301,6 +303,7 @@ bool Passes(const EchoRow& row, std::string_view outputFormat) {
       return quality >= 1 && quality <= 100;
     }
     case Check::NotZero: return IntegerValue(row.id) != 0;
+    case Check::Positive: return IntegerValue(row.id) > 0;
     case Check::Percent: {
       const std::int64_t value = IntegerValue(row.id);
       return value >= -100 && value <= 100;

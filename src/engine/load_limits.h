@@ -7,8 +7,10 @@
 namespace quarlin::engine {
 
 struct LoadLimits {
-  std::uint64_t maxDecodedPageBytes = std::uint64_t{1} << 30;  // per decoded page
-  std::uint32_t maxJpegSide = 65500;                           // JPEG's largest side
+  // Memory one page may take from decoding to the save (PrepareRun sets it from the page
+  // memory setting).
+  std::uint64_t maxDecodedPageBytes = std::uint64_t{1} << 30;
+  std::uint32_t maxJpegSide = 65500;  // JPEG's largest side
 };
 
 }  // namespace quarlin::engine

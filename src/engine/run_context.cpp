@@ -1,5 +1,8 @@
 #include "engine/run_context.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "settings/formats.h"
 
 namespace quarlin::engine {
@@ -24,6 +27,8 @@ std::optional<RunContext> PrepareRun(std::string_view formatName, std::string ou
   run.outputFolder = std::move(outputFolder);
   run.consoleRun = lines != ConsoleLines::kNone;
   run.debug = lines == ConsoleLines::kDebug;
+  run.limits.maxDecodedPageBytes =
+      static_cast<std::uint64_t>(std::max(1, run.settings.maxPageMemory)) << 20;
   if (run.settings.doWatermark == 1) {
     run.watermarkFont = LoadWatermarkFont(run.settings);
     if (!run.watermarkFont) return std::nullopt;

@@ -212,15 +212,15 @@ void PageDone(double share) {
 // Set before the run's threads start and cleared after they end.
 PageBudget* g_budget = nullptr;
 
-// What a page takes while it is converted: its decoded size twice, since a step makes its
-// result beside its input; a page written while it is decoded holds a few rows only.
+// What a page takes while it is converted (its working set); a page written while it is
+// decoded holds a few rows only.
 std::uint64_t PageBytes(const RunContext& run, InputHandle& input, int index) {
   constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
   PageLayout layout;
   if (StreamsToFile(run, input, index, layout)) return kStreamedBytes;
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return 0;
   ReadPageLayout(input.tiff.get(), layout);
-  return 2 * DecodedPageBytes(layout);
+  return PageMemoryNeeded(input.tiff.get(), layout, run);
 }
 
 // ConvertPageOf within the run's page budget, when there is one.

@@ -150,6 +150,7 @@
   X(Advanced,   "Out Folders Number",         outFoldersNumber,        Byte,       "",     "5")         \
   X(Advanced,   "Keep Subfolders",            keepSubfolders,          Switch,     "",     "1")         \
   X(Advanced,   "Parallel Jobs",              parallelJobs,            Integer,    "",     "0")         \
+  X(Advanced,   "Max Page Memory",            maxPageMemory,           Integer,    "",     "1024")      \
   X(File,       "Recent Out Folders",         recentOutFolders,        Text,       "",     "")          \
   X(File,       "Recent Files",               recentFiles,             Text,       "",     "")          \
   X(Privacy,    "Clean Recent Files",         cleanRecentFiles,        Byte,       "",     "0")

@@ -131,6 +131,7 @@ TEST_F(ConsoleRunTest, EachFailedCheckPrintsItsErrorAndConvertsNothing) {
     {{"--wm-image=@/empty.png"},                 "Error: Invalid watermark image"},
     {{"--wm-image=@"},                           "Error: Invalid watermark image"},
     {{"--wm-text=Hi", "--wm-font=Qzxv Nonexistent Face"}, "Error: Invalid watermark font"},
+    {{"--max-page-memory=0"},                    "Error: Invalid max-page-memory value"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -506,6 +507,48 @@ TEST_F(ConsoleRunTest, CustomTimestampIsSetOnTheOutput) {
   std::tm local{};
   localtime_r(&info.st_mtim.tv_sec, &local);
   EXPECT_EQ(info.st_mtim.tv_sec + local.tm_gmtoff, 1600000000);
+}
+
+}  // namespace
+}  // namespace quarlin::console
+
+namespace quarlin::console {
+namespace {
+
+// A 16-bit RGB page of `side` pixels a side, zero-filled, in strips of 16 rows.
+void WriteDeepRgb(const std::string& path, std::uint32_t side) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr) << path;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16U);
+  std::vector<unsigned char> row(std::size_t{side} * 6);
+  for (std::uint32_t y = 0; y < side; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  TIFFClose(tif);
+}
+
+// The limit counts the page as the run holds it: 1024 x 1024 16-bit RGB is 6 MiB decoded and
+// 3 MiB more for its 24-bit copy, 9 MiB at once.
+TEST_F(ConsoleRunTest, APageOverTheMemoryLimitIsRefusedWithHowToRaiseIt) {
+  const std::string input = dir_ / "deep.tif";
+  WriteDeepRgb(input, 1024);
+  auto result = RunQuarlin({"-i", input, "-o", Out(), "--max-page-memory=8"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(Lines(result.errors),
+            std::vector<std::string>{
+                "[ERROR] Page 1: the page (1024 x 1024 pixels) would need 9 MiB of memory, more "
+                "than the limit of 8 MiB; raise the limit with --max-page-memory=9"});
+  EXPECT_TRUE(FilesIn(Out()).empty());
+
+  result = RunQuarlin({"-q", "-i", input, "-o", Out(), "--max-page-memory=9"});
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"deep.jpg"});
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class OptionsTest : public ::testing::Test {
 
 TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
   const auto table = OptionTable();
-  EXPECT_EQ(table.size(), 114u);
+  EXPECT_EQ(table.size(), 115u);
   std::set<std::string_view> names;
   for (const OptionRow& row : table) {
     EXPECT_TRUE(row.name.starts_with("--")) << row.name;
@@ -66,8 +66,8 @@ TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
         break;
     }
   }
-  // 114 rows and 115 names: the frame opacity has a second spelling for profiles.
-  EXPECT_EQ(names.size(), 115u);
+  // 115 rows and 116 names: the frame opacity has a second spelling for profiles.
+  EXPECT_EQ(names.size(), 116u);
 }
 
 struct IntegerCase {

@@ -151,7 +151,7 @@ TEST_F(ConfigFileTest, WrittenFileMatchesTheGoldenBytes) {
     "Image Rotation = 0", "Image Size = 0", "Image Scale = 10", "; ",
     "[Advanced]", "Filename Mask = %filename%.%ext%", "File Timestamp = 0",
     "Custom Timestamp = 1700000100", "Out Folders History = 1", "Out Folders Number = 5",
-    "Keep Subfolders = 1", "Parallel Jobs = 0", "; ",
+    "Keep Subfolders = 1", "Parallel Jobs = 0", "Max Page Memory = 1024", "; ",
     "[File]", "Recent Out Folders = ", "Recent Files = ", "; ",
     "[Privacy]", "Clean Recent Files = 0", "; ",
   });

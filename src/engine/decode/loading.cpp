@@ -11,6 +11,7 @@
 #include "engine/decode/libtiff_decode.h"
 #include "engine/decode/logluv_decode.h"
 #include "engine/decode/page_colour.h"
+#include "engine/decode/page_memory.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
 #include "engine/decode/plain_decode.h"
@@ -35,6 +36,18 @@ bool ReadExactly(int fd, std::uint64_t offset, std::vector<BYTE>& buffer) {
   return true;
 }
 
+}  // namespace
+
+std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout, const RunContext& run) {
+  PageSteps steps;
+  steps.rotates = run.settings.doImageRotation != 0 && run.settings.imageRotation % 360 != 0;
+  steps.progressive = run.output.formatCode == FIF_JPEG &&
+                      (run.output.saveFlags & JPEG_PROGRESSIVE) == JPEG_PROGRESSIVE;
+  return PageWorkingSet(tiff, layout, ChooseDecoder(layout), steps);
+}
+
+namespace {
+
 // The page libtiff stands on, decoded with its resolution and XMP packet; `colour`, when
 // given, says whether the decoder converted it to sRGB.
 Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run,
@@ -42,13 +55,23 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run,
   ReadPageLayout(tiff, layout);
   const LoadLimits& limits = run.limits;
   const std::uint32_t maxSide = run.output.formatCode == FIF_JPEG ? limits.maxJpegSide : 0;
-  if (const std::string refusal = RefusalReason(layout, limits.maxDecodedPageBytes, maxSide);
-      !refusal.empty()) {
+  if (const std::string refusal = RefusalReason(layout, maxSide); !refusal.empty()) {
     FailPage(refusal);
     return {};
   }
+  const PageDecoder decoder = ChooseDecoder(layout);
+  if (const std::uint64_t needed = PageMemoryNeeded(tiff, layout, run);
+      needed > limits.maxDecodedPageBytes) {
+    FailPage(MemoryRefusal(layout, needed, limits.maxDecodedPageBytes));
+    return {};
+  }
+  // Decoding such a page would fill it with whatever follows the block in the file.
+  if (const std::string shortBlock = ShortStoredBlock(tiff, layout); !shortBlock.empty()) {
+    FailPage(shortBlock);
+    return {};
+  }
   Bitmap picture;
-  switch (ChooseDecoder(layout)) {
+  switch (decoder) {
     case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
     case PageDecoder::kSamples:
       picture = DecodeSamples(tiff, layout, limits.maxDecodedPageBytes, colour);

@@ -42,6 +42,10 @@ InputHandle OpenInput(const std::string& path);
 // directory cannot be read.
 bool SelectPage(InputHandle& input, int index);
 
+// The memory the page libtiff stands on (read into `layout`) takes while `run` converts it:
+// see PageWorkingSet.
+std::uint64_t PageMemoryNeeded(TIFF* tiff, const PageLayout& layout, const RunContext& run);
+
 struct PageSpan {
   int first = 0;  // 0-based
   int last = 0;

@@ -98,14 +98,34 @@ void ReadPageLayout(TIFF* tiff, PageLayout& layout) {
   }
 }
 
-std::uint64_t DecodedPageBytes(const PageLayout& layout) {
-  const std::uint64_t bitsPerPixel =
-      std::max<std::uint64_t>(std::uint64_t{layout.bitsPerSample} * layout.samplesPerPixel, 32);
-  return std::uint64_t{layout.width} * layout.height * (bitsPerPixel / 8);
+std::string ShortStoredBlock(TIFF* tiff, const PageLayout& layout) {
+  if (layout.compression != COMPRESSION_NONE) return {};
+  const std::uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  std::uint32_t rowsPerStrip = layout.height;
+  if (!layout.tiled) {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
+  }
+  const std::uint32_t stripsPerPlane = (layout.height - 1) / rowsPerStrip + 1;
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    std::uint64_t needed = 0;
+    if (layout.tiled) {
+      needed = TIFFTileSize64(tiff);
+    } else {
+      const std::uint32_t first = (b % stripsPerPlane) * rowsPerStrip;
+      needed = TIFFVStripSize64(tiff, std::min(rowsPerStrip, layout.height - first));
+    }
+    const std::uint64_t held = TIFFGetStrileByteCount(tiff, b);
+    if (held < needed) {
+      return std::string(layout.tiled ? "tile " : "strip ") + std::to_string(b) +
+             " of the page holds " + std::to_string(held) + " bytes where the page needs " +
+             std::to_string(needed);
+    }
+  }
+  return {};
 }
 
-std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedBytes,
-                          std::uint32_t maxSide) {
+std::string RefusalReason(const PageLayout& layout, std::uint32_t maxSide) {
   if (layout.width == 0 || layout.height == 0) return "the page has no pixels";
   if (layout.bitsPerSample == 0 || layout.bitsPerSample > 64 || layout.samplesPerPixel == 0) {
     return "the page declares an impossible sample layout";
@@ -113,9 +133,6 @@ std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedByte
   if (maxSide != 0 && (layout.width > maxSide || layout.height > maxSide)) {
     return "the page is larger than the output format allows (" + std::to_string(maxSide) +
            " pixels a side)";
-  }
-  if (DecodedPageBytes(layout) > maxDecodedBytes) {
-    return "the page would need more memory than the limit allows";
   }
   return {};
 }

@@ -46,12 +46,14 @@ struct PageLayout {
 // Reads the layout of the directory `tiff` stands on.
 void ReadPageLayout(TIFF* tiff, PageLayout& layout);
 
-// Bytes the page needs once decoded, as the larger of its own samples and a 32-bit picture.
-std::uint64_t DecodedPageBytes(const PageLayout& layout);
+// Why an uncompressed page cannot be whole: a strip or tile that holds fewer bytes than its
+// rows need (libtiff would read on into whatever follows it in the file). Empty when every
+// one is long enough, and for compressed pages, whose codecs report data that runs out.
+std::string ShortStoredBlock(TIFF* tiff, const PageLayout& layout);
 
 // Why the page is not decoded at all; empty when it may be.
-std::string RefusalReason(const PageLayout& layout, std::uint64_t maxDecodedBytes,
-                          std::uint32_t maxSide);
+// (The memory it needs is counted by PageWorkingSet.)
+std::string RefusalReason(const PageLayout& layout, std::uint32_t maxSide);
 
 // Who decodes a page.
 enum class PageDecoder {

@@ -2,14 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <set>
+#include <thread>
 
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
+#include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
+#include "engine/worker.h"
 #include "support/test_support.h"
 
 namespace quarlin::engine {
@@ -290,6 +300,156 @@ TEST_F(LoadingTest, PagesThatAreNotOldJpegPassTheRepairUnchanged) {
   const Bitmap page = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run_.limits);
   EXPECT_EQ(page.get(), before);
   CloseInput(input);
+}
+
+}  // namespace
+}  // namespace quarlin::engine
+
+namespace quarlin::engine {
+namespace {
+
+// The offsets of a little-endian classic TIFF's directories, in chain order.
+std::vector<std::uint32_t> DirectoryOffsets(const std::string& bytes) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::vector<std::uint32_t> offsets;
+  for (std::uint32_t at = u32(4); at != 0 && offsets.size() < 100;
+       at = u32(at + 2 + 12 * u16(at))) {
+    offsets.push_back(at);
+  }
+  return offsets;
+}
+
+// Three one-row grey pages whose samples tell them apart: page p is all 40 * (p + 1).
+std::vector<FixturePage> ThreePages() {
+  std::vector<FixturePage> pages;
+  for (unsigned p = 0; p < 3; ++p) {
+    pages.push_back(test::GreyPage(4, 1, 8, [p](unsigned, unsigned) { return 40 * (p + 1); }));
+  }
+  return pages;
+}
+
+TEST_F(LoadingTest, PagesAreFoundInAnyOrderAndALoopingChainEnds) {
+  const std::string plain = Write("three.tif", ThreePages());
+  // The same file with the last page pointing back at the first.
+  std::string bytes = test::ReadFile(plain);
+  const std::vector<std::uint32_t> offsets = DirectoryOffsets(bytes);
+  ASSERT_EQ(offsets.size(), 3U);
+  const std::uint32_t last = offsets[2];
+  const std::size_t next = last + 2 +
+                           12 * (static_cast<unsigned char>(bytes[last]) |
+                                 static_cast<unsigned char>(bytes[last + 1]) << 8);
+  for (int i = 0; i < 4; ++i) bytes[next + i] = static_cast<char>((offsets[0] >> (8 * i)) & 0xFF);
+  const std::string looping = dir_ / "loop.tif";
+  test::WriteFile(looping, bytes);
+
+  for (const std::string& path : {plain, looping}) {
+    SCOPED_TRACE(path);
+    InputHandle input = OpenInput(path);
+    ASSERT_EQ(input.pageCount, 3);
+    for (const int page : {0, 1, 2, 2, 0, 2, 1}) {
+      SCOPED_TRACE(page);
+      const Bitmap picture = TakePage(input, page, run_).picture;
+      ASSERT_TRUE(picture);
+      EXPECT_FALSE(CurrentPageReport().failed) << CurrentPageReport().reason;
+      EXPECT_EQ(PixelAt(picture.get(), 3, 0).red, 40 * (page + 1));
+    }
+    EXPECT_FALSE(TakePage(input, 3, run_).picture);
+    CloseInput(input);
+  }
+}
+
+// An uncompressed strip must hold its rows: libtiff itself would read on into what follows it
+// in the file and hand that over as pixels.
+TEST_F(LoadingTest, AStripShorterThanItsRowsFailsThePage) {
+  const FixturePage rgb =
+      test::RgbPage(20, 3, 8, [](unsigned x, unsigned, unsigned c) { return x + c; });
+  const FixturePage grey = test::GreyPage(64, 3, 8, [](unsigned x, unsigned) { return x; });
+  for (const FixturePage& page : {rgb, grey}) {
+    const std::string path = Write("short.tif", {page});
+    std::string bytes = test::ReadFile(path);
+    const auto u16 = [&](std::size_t at) {
+      return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                   static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const std::uint32_t directory = DirectoryOffsets(bytes)[0];
+    bool patched = false;
+    for (unsigned e = 0; e < u16(directory); ++e) {
+      const std::size_t entry = directory + 2 + 12 * e;
+      if (u16(entry) != TIFFTAG_STRIPBYTECOUNTS) continue;
+      // One strip a row, the three counts stored apart: each strip keeps a third of its row
+      // (all alike, so that libtiff does not take them for a writer's mistake and recount).
+      const std::size_t size = u16(entry + 2) == TIFF_SHORT ? 2 : 4;
+      const std::size_t counts = u16(entry + 8) | u16(entry + 10) << 16;
+      for (std::size_t strip = 0; strip < 3; ++strip) {
+        const std::size_t at = counts + strip * size;
+        const unsigned count = u16(at) / 3;
+        bytes[at] = static_cast<char>(count & 0xFF);
+        bytes[at + 1] = static_cast<char>(count >> 8);
+      }
+      patched = true;
+    }
+    ASSERT_TRUE(patched);
+    test::WriteFile(path, bytes);
+    InputHandle input = OpenInput(path);
+    ASSERT_EQ(input.pageCount, 1);
+    EXPECT_FALSE(TakePage(input, 0, run_).picture);
+    EXPECT_TRUE(CurrentPageReport().failed);
+    EXPECT_NE(CurrentPageReport().reason.find("strip 0 of the page holds"), std::string::npos)
+        << CurrentPageReport().reason;
+    CloseInput(input);
+    // Whichever way the worker would write the page, nothing is written.
+    FileContext file;
+    file.inputPath = path;
+    EXPECT_FALSE(ConvertFile(run_, file).outcome == Outcome::kConverted);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "short.jpg"));
+  }
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+}
+
+TEST_F(LoadingTest, TheInputIsOpenedOnceAndOnlyAsARegularFile) {
+  const std::string tiff = Write("page.tif", ThreePages());
+  const std::string text = dir_ / "text.tif";
+  test::WriteFile(text, "not a TIFF file at all");
+  const std::string fifo = dir_ / "fifo.tif";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  // Whatever the outcome, the one descriptor is closed again.
+  const std::size_t before = OpenDescriptors();
+  for (const std::string& path : {tiff, text, dir_.path().string(), fifo}) {
+    SCOPED_TRACE(path);
+    InputHandle input = OpenInput(path);
+    EXPECT_EQ(input.pageCount, path == tiff ? 3 : 0);
+    EXPECT_EQ(input.problem.empty(), path == tiff) << input.problem;
+    CloseInput(input);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+
+  // A FIFO with no writer would block a plain open for ever: the open in a child process must
+  // come back at once.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InputHandle input = OpenInput(fifo);
+    ::_exit(input.pageCount == 0 && input.problem == "the input is not a regular file" ? 0 : 1);
+  }
+  int status = -1;
+  for (int waited = 0; waited < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!WIFEXITED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "opening a FIFO did not come back";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
