@@ -72,6 +72,7 @@ void WritePage(const std::string& path, const Tags& tags) {
     const double longitude[3] = {4.0, 53.0, 12.25};
     TIFFSetField(tif, GPSTAG_LONGITUDE, longitude);
     ASSERT_EQ(TIFFWriteCustomDirectory(tif, &gpsOffset), 1);
+    TIFFFreeDirectory(tif);  // else libtiff loses the values of one custom directory
   }
   if (tags.exif) {
     ASSERT_EQ(TIFFCreateEXIFDirectory(tif), 0);
@@ -82,6 +83,7 @@ void WritePage(const std::string& path, const Tags& tags) {
     TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
     TIFFSetField(tif, EXIFTAG_PIXELXDIMENSION, std::uint32_t{6000});
     ASSERT_EQ(TIFFWriteCustomDirectory(tif, &exifOffset), 1);
+    TIFFFreeDirectory(tif);  // else libtiff loses the values of one custom directory
   }
   if (tags.exif || tags.gps) {
     ASSERT_EQ(TIFFSetDirectory(tif, 0), 1);

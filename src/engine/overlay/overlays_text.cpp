@@ -129,25 +129,18 @@ struct PlacedLine {
   double y = 0;
 };
 
-}  // namespace
-
-std::string WatermarkText(const PageContext& page) {
-  const std::string& text = page.run.settings.text;
-  if (std::count(text.begin(), text.end(), '%') < 2) return text;
-  return ExpandFileNameTokens(text, page);
-}
-
-Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight, int angle) {
-  const settings::Settings& s = page.run.settings;
-  const std::optional<WatermarkFont>& font = page.run.watermarkFont;
-  if (!font) return {};
-  const bool antialias = s.textAntialiasing == 1;
-  TextSetup setup = MakeTextSetup(*font, antialias);
-  if (!setup.layout) return {};
-  PangoLayout* layout = setup.layout.get();
-
-  std::string text = ValidUtf8(WatermarkText(page));
+// The watermark's lines measured and placed in their box, padding included.
+struct TextBox {
   std::vector<PlacedLine> lines;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// Splits `text` at its line breaks, measures each line with `layout` and places it by the
+// alignment, leading and padding of `s`; none for a box of no size.
+std::optional<TextBox> LayOutText(PangoLayout* layout, std::string text,
+                                  const settings::Settings& s, bool antialias) {
+  TextBox box;
   std::int64_t boxWidth = 0, boxHeight = 0, lineStep = 0;
   const std::size_t breaks = [&] {
     std::size_t count = 0;
@@ -165,7 +158,7 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
       const Extent extent = Measure(layout, line);
       boxWidth = std::max<std::int64_t>(boxWidth, extent.width);
       lineHeight = std::max<std::int64_t>(lineHeight, extent.height);
-      lines.push_back({std::move(line), extent});
+      box.lines.push_back({std::move(line), extent});
     }
     lineStep = lineHeight + s.fontLeading;
     boxHeight = lineHeight + static_cast<std::int64_t>(breaks) * lineStep;
@@ -173,29 +166,39 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
     const Extent extent = Measure(layout, text);
     boxWidth = extent.width;
     boxHeight = extent.height;
-    lines.push_back({std::move(text), extent});
+    box.lines.push_back({std::move(text), extent});
   }
 
   const int padding = s.textPadding;
-  const std::int64_t width = boxWidth + 2 * std::int64_t{padding};
-  const std::int64_t height = boxHeight + 2 * std::int64_t{padding};
-  if (width <= 0 || height <= 0) return {};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    PlacedLine& line = lines[i];
+  box.width = boxWidth + 2 * std::int64_t{padding};
+  box.height = boxHeight + 2 * std::int64_t{padding};
+  if (box.width <= 0 || box.height <= 0) return std::nullopt;
+  for (std::size_t i = 0; i < box.lines.size(); ++i) {
+    PlacedLine& line = box.lines[i];
     if (breaks == 0) {
       line.x = padding;  // a single line keeps its place whatever the alignment
     } else {
       const std::int64_t measured =
           antialias ? std::llround(line.extent.exactWidth) : line.extent.width;
-      line.x = static_cast<double>(AlignmentPosition(s.textAlignment, measured, width, padding));
+      line.x =
+          static_cast<double>(AlignmentPosition(s.textAlignment, measured, box.width, padding));
     }
     line.y = static_cast<double>(padding + static_cast<std::int64_t>(i) * lineStep);
   }
+  return box;
+}
 
-  // Only the part of the box that can reach the page is drawn. An upright box is later cut to
-  // the page from its top left corner. A turned one grows to its bounding box when turned, so
-  // that bounding box is kept within a multiple of the page's area: a runaway text cannot take
-  // unbounded memory or time.
+struct DrawArea {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// The part of a `width` x `height` box that can reach the page. An upright box is later cut to
+// the page from its top left corner. A turned one grows to its bounding box when turned, so
+// that bounding box is kept within a multiple of the page's area: a runaway text cannot take
+// unbounded memory or time.
+DrawArea BoundToPage(std::int64_t width, std::int64_t height, int pageWidth, int pageHeight,
+                     int angle) {
   std::int64_t drawWidth = std::min<std::int64_t>(width, kMaxLayerSide);
   std::int64_t drawHeight = std::min<std::int64_t>(height, kMaxLayerSide);
   if (angle == 0) {
@@ -215,8 +218,13 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
       longer = std::max<std::int64_t>(1, longer * 7 / 8);
     }
   }
+  return {drawWidth, drawHeight};
+}
 
-  CairoCanvas canvas = MakeCanvas(static_cast<int>(drawWidth), static_cast<int>(drawHeight));
+// The box's background and lines painted on a canvas of `area`, as a 32-bit layer.
+Bitmap PaintText(PangoLayout* layout, const TextBox& box, DrawArea area,
+                 const settings::Settings& s, bool antialias) {
+  CairoCanvas canvas = MakeCanvas(static_cast<int>(area.width), static_cast<int>(area.height));
   if (!canvas) return {};
   cairo_t* cr = canvas.cr.get();
   if (antialias) {
@@ -226,7 +234,7 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
     cairo_paint(cr);
     cairo_push_group(cr);
     SetSourceColour(cr, s.fontColor, 255);
-    for (const PlacedLine& line : lines) {
+    for (const PlacedLine& line : box.lines) {
       pango_layout_set_text(layout, line.text.data(), static_cast<int>(line.text.size()));
       cairo_move_to(cr, line.x, line.y);
       pango_cairo_layout_path(cr, layout);
@@ -239,7 +247,7 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetSourceColour(cr, s.backColor, s.backOpacity);
     cairo_paint(cr);
-    for (const PlacedLine& line : lines) {
+    for (const PlacedLine& line : box.lines) {
       SetSourceColour(cr, s.backColor, s.backOpacity);
       cairo_rectangle(cr, line.x, line.y, line.extent.width, line.extent.height);
       cairo_fill(cr);
@@ -251,6 +259,29 @@ Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight
   }
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return {};
   return CanvasToLayer(canvas.surface.get());
+}
+
+}  // namespace
+
+std::string WatermarkText(const PageContext& page) {
+  const std::string& text = page.run.settings.text;
+  if (std::count(text.begin(), text.end(), '%') < 2) return text;
+  return ExpandFileNameTokens(text, page);
+}
+
+Bitmap TextWatermarkLayer(const PageContext& page, int pageWidth, int pageHeight, int angle) {
+  const settings::Settings& s = page.run.settings;
+  const std::optional<WatermarkFont>& font = page.run.watermarkFont;
+  if (!font) return {};
+  const bool antialias = s.textAntialiasing == 1;
+  TextSetup setup = MakeTextSetup(*font, antialias);
+  if (!setup.layout) return {};
+  PangoLayout* layout = setup.layout.get();
+  const std::optional<TextBox> box =
+      LayOutText(layout, ValidUtf8(WatermarkText(page)), s, antialias);
+  if (!box) return {};
+  const DrawArea area = BoundToPage(box->width, box->height, pageWidth, pageHeight, angle);
+  return PaintText(layout, *box, area, s, antialias);
 }
 
 }  // namespace quarlin::engine
