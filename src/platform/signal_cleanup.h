@@ -7,7 +7,7 @@ namespace quarlin::platform {
 
 // Room for the temporary names of this many files being written at once; a file beyond them
 // is still written, only not removed on a signal.
-inline constexpr int kCleanupSlots = 256;
+inline constexpr int kCleanupSlots = 4096;  // as many as the most pages --jobs runs at once
 // The longest name a slot holds, with its terminating zero.
 inline constexpr int kCleanupNameCapacity = 32;
 

@@ -236,7 +236,11 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
   }
 }
 
-PreferencesWindow::~PreferencesWindow() = default;
+PreferencesWindow::~PreferencesWindow() {
+  // The controls still signal while they go with the window (a field losing its focus, the
+  // preview closing): nothing of that may reach a window half gone.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 QWidget* PreferencesWindow::BuildPage(const preferences::PageSpec& page) {
   auto scrolled = [this](QWidget* parent, QRect geometry, int innerHeight) {
