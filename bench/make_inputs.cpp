@@ -61,6 +61,16 @@ void PageTags(TIFF* tif, int page, int pages) {
   }
 }
 
+// 8-bit RGB in strips of 16 rows, LZW with horizontal predictor: how scanners store colour.
+void RgbLzwTags(TIFF* tif) {
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+}
+
 unsigned char Clamp(double v) {
   return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v));
 }
@@ -107,12 +117,7 @@ bool WriteScan(const std::string& path) {
   std::vector<unsigned char> row(kWidth * 3);
   for (int page = 0; page < kPages; ++page) {
     PageTags(tif.get(), page, kPages);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+    RgbLzwTags(tif.get());
     const TextLayout text(1000u + static_cast<std::uint32_t>(page), 200, 2280, 1900, 3300, 60);
     Noise grain(77u + static_cast<std::uint32_t>(page));
     const double phase = page * 0.7;
@@ -204,12 +209,7 @@ bool WriteLarge(const std::string& path) {
   TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, kDpi);
   TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, kDpi);
   TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+  RgbLzwTags(tif.get());
   std::vector<unsigned char> row(std::size_t{kSide} * 3);
   Noise grain(4242u);
   for (int y = 0; y < kSide; ++y) {
@@ -236,12 +236,7 @@ bool WriteSmall(const std::string& path, int seed) {
   TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, kSmallWidth);
   TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, kSmallHeight);
   TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
+  RgbLzwTags(tif.get());
   Noise grain(500u + static_cast<std::uint32_t>(seed));
   std::vector<unsigned char> row(kSmallWidth * 3);
   for (int y = 0; y < kSmallHeight; ++y) {
