@@ -134,7 +134,10 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, page.planar);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1U);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+    if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
+      TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 72.0F);
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 72.0F);
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);

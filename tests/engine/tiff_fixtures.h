@@ -24,8 +24,11 @@ struct FixturePage {
   std::uint16_t compression = COMPRESSION_NONE;
   std::uint16_t extraSample = 0xFFFF;          // EXTRASAMPLE_* of one extra sample, or none
   std::uint16_t planar = PLANARCONFIG_CONTIG;  // declared only: pixels stay one plane
-  std::vector<std::uint8_t> pixels;            // packed rows, top row first
-  std::vector<std::uint16_t> colourMap;        // palette pages: red, green, blue tables
+  // JPEG-compressed YCbCr pages (4:2:0) need strips of a multiple of 16 rows; their pixels are
+  // given as RGB, which the codec turns into YCbCr.
+  std::uint32_t rowsPerStrip = 1;
+  std::vector<std::uint8_t> pixels;      // packed rows, top row first
+  std::vector<std::uint16_t> colourMap;  // palette pages: red, green, blue tables
   std::vector<std::uint8_t> iccProfile;
 };
 
