@@ -80,12 +80,12 @@ std::string MapCase(std::string_view text, WholeTextCase wholeText, CharacterCas
 }  // namespace
 
 std::string UpperCaseText(std::string_view text) {
-  if (!IsUtf8(text)) return settings::ToUpperAscii(text);
+  if (!IsUtf8(text)) return util::ToUpperAscii(text);
   return MapCase(text, g_utf8_strup, g_unichar_toupper);
 }
 
 std::string LowerCaseText(std::string_view text) {
-  if (!IsUtf8(text)) return settings::ToLowerAscii(text);
+  if (!IsUtf8(text)) return util::ToLowerAscii(text);
   return MapCase(text, g_utf8_strdown, g_unichar_tolower);
 }
 
