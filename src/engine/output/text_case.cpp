@@ -24,12 +24,12 @@ std::string Taken(GlibText text) { return text ? std::string(text.get()) : std::
 }  // namespace
 
 std::string UpperCaseText(std::string_view text) {
-  if (!IsUtf8(text)) return settings::ToUpperAscii(text);
+  if (!IsUtf8(text)) return util::ToUpperAscii(text);
   return Taken(GlibText(g_utf8_strup(text.data(), static_cast<gssize>(text.size()))));
 }
 
 std::string LowerCaseText(std::string_view text) {
-  if (!IsUtf8(text)) return settings::ToLowerAscii(text);
+  if (!IsUtf8(text)) return util::ToLowerAscii(text);
   return Taken(GlibText(g_utf8_strdown(text.data(), static_cast<gssize>(text.size()))));
 }
 

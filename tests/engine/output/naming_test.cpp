@@ -312,7 +312,7 @@ TEST_F(NamingTest, TimestampModesSetTheOutputTime) {
   std::tm local{};
   localtime_r(&set, &local);
   EXPECT_EQ(static_cast<std::int64_t>(set) + local.tm_gmtoff, kLocal);
-  EXPECT_EQ(set, settings::LocalSecondsToUtc(kLocal));
+  EXPECT_EQ(set, util::LocalSecondsToUtc(kLocal));
 }
 
 TEST_F(NamingTest, TimestampFailuresAreSilent) {
