@@ -536,7 +536,7 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
     ReportPageNotes(run, page.frameNumber);
     return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
   }
-  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
+  NoteSourcePage(page, taken.picture.get());
   if (FreeImage_GetWidth(taken.picture.get()) == 0 ||
       FreeImage_GetHeight(taken.picture.get()) == 0) {
     outcome.outcome = Outcome::kSkipped;
