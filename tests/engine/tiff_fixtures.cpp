@@ -203,6 +203,10 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
       TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()),
                    page.iccProfile.data());
     }
+    if (!page.iptc.empty()) {
+      TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(page.iptc.size()),
+                   page.iptc.data());
+    }
     if (!(page.tileSide == 0 ? WriteStrips(tiff, page) : WriteTiles(tiff, page))) return false;
     if (TIFFWriteDirectory(tiff) != 1) return false;
   }

@@ -30,6 +30,7 @@ struct FixturePage {
   std::vector<std::uint8_t> pixels;      // packed rows of each plane, top row first
   std::vector<std::uint16_t> colourMap;  // palette pages: red, green, blue tables
   std::vector<std::uint8_t> iccProfile;
+  std::vector<std::uint8_t> iptc;  // an IPTC block, stored as bytes
 };
 
 // The raw bits of sample s at (x, y).
