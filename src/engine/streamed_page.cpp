@@ -171,12 +171,8 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
       TIFFGetField(tiff, TIFFTAG_SUBIFD, &subCount, &subOffsets) == 1) {
     return false;
   }
-  std::uint32_t length = 0;
-  void* data = nullptr;
   // A page with a short strip is the whole-page path's to refuse, with its reason.
-  return !layout.tiled && ShortStoredBlock(tiff, layout).empty() &&
-         TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &length, &data) != 1 &&
-         RowKindOf(tiff, layout, kind);
+  return !layout.tiled && ShortStoredBlock(tiff, layout).empty() && RowKindOf(tiff, layout, kind);
 }
 
 bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
