@@ -249,7 +249,7 @@ std::vector<std::string_view> NamesOf(const CommandDoc& doc) {
 const CommandDoc* FindCommandDoc(std::string_view name) {
   for (const CommandDoc& doc : kCommandDocs) {
     for (const std::string_view spelling : NamesOf(doc)) {
-      if (settings::EqualsIgnoreCase(spelling, name)) return &doc;
+      if (util::EqualsIgnoreCase(spelling, name)) return &doc;
     }
   }
   return nullptr;
@@ -257,7 +257,7 @@ const CommandDoc* FindCommandDoc(std::string_view name) {
 
 const OptionDoc* FindOptionDoc(std::string_view name) {
   for (const OptionDoc& doc : kOptionDocs) {
-    if (settings::EqualsIgnoreCase(doc.name, name)) return &doc;
+    if (util::EqualsIgnoreCase(doc.name, name)) return &doc;
   }
   return nullptr;
 }
@@ -302,7 +302,7 @@ std::string DefaultOf(const OptionRow& row) {
   const std::string text = settings::DefaultText(d, true);
   if (row.kind == OptionKind::kKeyword) {
     return settings::keywords::KeywordName(
-        row.selector, static_cast<int>(settings::ParseLeadingInteger(text)), d.format);
+        row.selector, static_cast<int>(util::ParseLeadingInteger(text)), d.format);
   }
   if (text.empty()) return "none";
   return text;

@@ -106,7 +106,7 @@ void FillThemeList(Row& row) {
   } else {
     std::vector<std::pair<std::string, std::string>> themes(names.begin(), names.end());
     std::stable_sort(themes.begin(), themes.end(), [](const auto& a, const auto& b) {
-      return settings::ToLowerAscii(a.first) < settings::ToLowerAscii(b.first);
+      return util::ToLowerAscii(a.first) < util::ToLowerAscii(b.first);
     });
     if (themes.size() > kMaxThemes) themes.resize(kMaxThemes);
     for (const auto& [identifier, name] : themes) {
@@ -139,7 +139,7 @@ void FillFormatList(Row& row) {
   const QIcon icon(QPixmap::fromImage(resources::MenuIcon(resources::IconSlot::New)));
   const auto formats = FormatListOf(row.rowSpec->control);
   for (std::size_t i = 0; i < formats.size(); ++i) {
-    list->addItem(icon, QText(settings::ToUpperAscii(formats[i])), static_cast<int>(i));
+    list->addItem(icon, QText(util::ToUpperAscii(formats[i])), static_cast<int>(i));
   }
   const auto found = std::find(formats.begin(), formats.end(), TextSetting(row.setting));
   list->setCurrentIndex(found != formats.end() ? static_cast<int>(found - formats.begin()) : 0);
@@ -187,7 +187,7 @@ void StoreBitDepth(const Row& row) {
   const QComboBox* list = ListOf(row);
   StoreNumber(row.setting, list->currentIndex() <= 0
                                ? 0
-                               : settings::ParseLeadingInteger(list->currentText().toStdString()));
+                               : util::ParseLeadingInteger(list->currentText().toStdString()));
 }
 
 // Check box: checked is 1.
@@ -255,7 +255,7 @@ void FillNumber(Row& row) {
 }
 
 void StoreNumberField(const Row& row) {
-  StoreNumber(row.setting, settings::ParseLeadingInteger(LineOf(row)->text().toStdString()));
+  StoreNumber(row.setting, util::ParseLeadingInteger(LineOf(row)->text().toStdString()));
   const settings::SettingId unitSetting = row.rowSpec->unitSetting;
   if (unitSetting != kNoSetting) StoreNumber(unitSetting, row.unit->currentIndex());
 }

@@ -57,11 +57,10 @@ void ChooseListColour(RowHost& host, Row& row) {
 void ChooseRowFont(RowHost& host, Row& row) {
   auto* list = static_cast<QComboBox*>(row.field);
   auto* sizeField = FieldOf<QLineEdit>(host, settings::SettingId::fontSize);
-  const int size =
-      sizeField != nullptr
-          ? static_cast<int>(std::clamp<std::int64_t>(
-                settings::ParseLeadingInteger(sizeField->text().toStdString()), 0, 10000))
-          : 0;
+  const int size = sizeField != nullptr
+                       ? static_cast<int>(std::clamp<std::int64_t>(
+                             util::ParseLeadingInteger(sizeField->text().toStdString()), 0, 10000))
+                       : 0;
   const std::optional<ChosenFont> chosen =
       ChooseFont(host.HostWidget(), list->currentText().toStdString(), size);
   if (!chosen) return;
@@ -87,7 +86,7 @@ void ChooseRowFont(RowHost& host, Row& row) {
 
 void ChooseRowImage(RowHost& host, Row& row) {
   auto* field = static_cast<QLineEdit*>(row.field);
-  const std::string preset(settings::Trim(field->text().toStdString()));
+  const std::string preset(util::Trim(field->text().toStdString()));
   const std::string path = ChooseImageFile(
       host.HostWidget(), resources::LanguageText("Dialog", "Select Watermark Image"), preset,
       WatermarkImageFilter());

@@ -25,7 +25,7 @@ std::int64_t ReadNumber(settings::SettingId id) {
       return std::isfinite(value) ? std::llround(std::clamp(value, -2.0e9f, 2.0e9f)) : 0;
     }
     case settings::Storage::String:
-      return settings::ParseLeadingInteger(settings::StringField(settings::g_settings, d));
+      return util::ParseLeadingInteger(settings::StringField(settings::g_settings, d));
   }
   return 0;
 }
