@@ -75,9 +75,11 @@ constexpr OptionDoc kOptionDocs[] = {
   {"--METADATA",               "", kNone, "",
    "What describes the picture in the JPEG: all writes the page's TIFF tags (Artist, Copyright, "
    "ImageDescription, Make, Model, Software, DateTime, Orientation) and its EXIF and GPS "
-   "directories as EXIF, with its XMP and IPTC blocks; nogps leaves out every GPS field and the "
-   "XMP location fields; none writes no EXIF, XMP or IPTC. Resolution and the colour profile are "
-   "written in every case. A block too large for its JPEG segment is left out."},
+   "directories as EXIF, with its XMP and IPTC blocks; nogps leaves out every GPS field, the "
+   "XMP location fields and the IPTC datasets that name a place (city, sub-location, province or "
+   "state, country, content location); none writes no EXIF, XMP or IPTC. Resolution and the "
+   "colour profile are written in every case. A block too large for its JPEG segment, or a "
+   "damaged IPTC block, is left out and the page still converts."},
   // Transform
   {"--ROTATION-TYPE",          "", kNone, "",
    "simple enlarges the page to hold the rotated picture and fills the corners with the "
