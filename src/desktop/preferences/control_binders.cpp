@@ -51,10 +51,7 @@ void SelectIndex(QComboBox* list, std::int64_t index) {
   list->setCurrentIndex(index >= 0 && index < list->count() ? static_cast<int>(index) : 0);
 }
 // Selects the entry `found` (from a findData or findText), else the first one.
-void SelectFound(QComboBox* list, int found) {
-  list->setCurrentIndex(0);
-  if (found >= 0) list->setCurrentIndex(found);
-}
+void SelectFound(QComboBox* list, int found) { list->setCurrentIndex(found >= 0 ? found : 0); }
 
 void ConnectNothing(Row& /*row*/, RowHost& /*host*/) {}
 
