@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,74 +27,71 @@ namespace {
 constexpr std::size_t kBands = 4;
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 constexpr unsigned kMaxRowsPerBand = 64;
+// Pages from this many pixels on have a second decoding thread: decoding takes longer than
+// encoding, so two decoders taking turns keep the encoder busy.
+constexpr std::uint64_t kTwoDecoderPixels = std::uint64_t{1} << 20;
 
 struct Band {
   std::vector<std::uint8_t> rows;
   unsigned count = 0;  // rows filled
 };
 
-// Bands handed from the decoding thread to the encoding one and back. Either side can stop
-// the other: the decoder by closing (no more bands), the encoder by cancelling.
-class BandQueue {
+// Bands handed from the decoding threads to the encoding one and back, in page order. Band
+// number i always goes through slot i % kBands: a decoder waits only for the encoder to be
+// done with band i - kBands, and the encoder only for band i itself, however many decoders
+// take turns. Any thread can stop the others (a decoding error, a failed write).
+class BandRing {
  public:
-  explicit BandQueue(std::vector<Band>& bands) {
-    for (Band& band : bands) free_.push_back(&band);
+  explicit BandRing(std::vector<Band>& bands) : bands_(bands), next_(bands.size()) {
+    for (std::size_t s = 0; s < next_.size(); ++s) next_[s] = s;
   }
 
-  Band* TakeFree() {
+  // The slot band `index` is decoded into; null once stopped.
+  Band* TakeFree(std::size_t index) {
+    const std::size_t s = index % bands_.size();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return cancelled_ || !free_.empty(); });
-    if (cancelled_) return nullptr;
-    Band* band = free_.front();
-    free_.pop_front();
-    return band;
+    changed_.wait(lock, [&] { return stopped_ || next_[s] == index; });
+    return stopped_ ? nullptr : &bands_[s];
   }
-  void PutFilled(Band* band) {
+  void PutFilled(std::size_t index) {
     {
       const std::lock_guard lock(mutex_);
-      filled_.push_back(band);
+      filled_[index % bands_.size()] = true;
     }
     changed_.notify_all();
   }
-  // The next filled band in order, or none once the decoder closed the queue and all were
-  // taken.
-  Band* TakeFilled() {
+  // Band `index`, decoded; null once stopped.
+  Band* TakeFilled(std::size_t index) {
+    const std::size_t s = index % bands_.size();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || !filled_.empty(); });
-    if (filled_.empty()) return nullptr;
-    Band* band = filled_.front();
-    filled_.pop_front();
-    return band;
+    changed_.wait(lock, [&] { return stopped_ || (next_[s] == index && filled_[s]); });
+    return stopped_ ? nullptr : &bands_[s];
   }
-  void PutFree(Band* band) {
+  // The encoder is done with band `index`: its slot takes band index + kBands.
+  void PutFree(std::size_t index) {
     {
       const std::lock_guard lock(mutex_);
-      free_.push_back(band);
+      const std::size_t s = index % bands_.size();
+      filled_[s] = false;
+      next_[s] = index + bands_.size();
     }
     changed_.notify_all();
   }
-  void Close() {
+  void Stop() {
     {
       const std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    changed_.notify_all();
-  }
-  void Cancel() {
-    {
-      const std::lock_guard lock(mutex_);
-      cancelled_ = true;
+      stopped_ = true;
     }
     changed_.notify_all();
   }
 
  private:
+  std::vector<Band>& bands_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Band*> free_;
-  std::deque<Band*> filled_;
-  bool closed_ = false;
-  bool cancelled_ = false;
+  std::vector<std::size_t> next_;  // per slot: the band it holds or takes next
+  std::vector<bool> filled_ = std::vector<bool>(bands_.size(), false);
+  bool stopped_ = false;
 };
 
 // The encoder's header for the page: the profile and resolution the whole-page path puts on
@@ -122,29 +120,53 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
   return true;
 }
 
-// Decodes every row of the page into bands, in order; the decoding report of this thread is
-// left in `report`.
-void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowBytes,
-                unsigned rowsPerBand, const ColourTransform& toSrgb, BandQueue& queue,
-                PageReport& report) {
+// How the bands of a page are shared out: `decoders` threads take turns, band by band.
+struct BandPlan {
+  std::size_t rowBytes = 0;
+  std::uint32_t rowsPerBand = 0;
+  std::size_t bandCount = 0;
+  std::size_t decoders = 1;
+};
+
+// Decodes bands first, first + decoders, ... of the page; the decoding report of this thread
+// is left in `report`. A failure stops the ring, and so the encoder and the other decoder.
+void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& plan,
+                 std::size_t first, const ColourTransform& toSrgb, BandRing& ring,
+                 PageReport& report) {
   BeginPageReport();
-  std::uint32_t row = 0;
-  if (!source.Prepare()) row = layout.height;
-  while (row < layout.height && !CurrentPageReport().failed) {
-    Band* band = queue.TakeFree();
-    if (band == nullptr) break;  // the encoder gave up
-    const unsigned count = std::min<std::uint32_t>(rowsPerBand, layout.height - row);
+  bool ok = source.Prepare();
+  for (std::size_t index = first; ok && index < plan.bandCount; index += plan.decoders) {
+    Band* band = ring.TakeFree(index);
+    if (band == nullptr) break;  // another thread gave up
+    const auto top = static_cast<std::uint32_t>(index * plan.rowsPerBand);
+    const unsigned count = std::min(plan.rowsPerBand, layout.height - top);
     band->count = 0;
-    for (unsigned r = 0; r < count; ++r, ++row) {
-      std::uint8_t* line = band->rows.data() + r * rowBytes;
-      if (!source.Row(row, line)) break;
-      if (toSrgb) toSrgb.Apply(line, line, layout.width);
-      ++band->count;
+    for (unsigned r = 0; r < count && ok; ++r) {
+      std::uint8_t* line = band->rows.data() + r * plan.rowBytes;
+      ok = source.Row(top + r, line);
+      if (ok && toSrgb) toSrgb.Apply(line, line, layout.width);
     }
-    queue.PutFilled(band);
+    band->count = count;
+    if (ok) ring.PutFilled(index);
   }
+  if (!ok) ring.Stop();
   report = CurrentPageReport();
-  queue.Close();
+}
+
+// Bands of whole strips, so that a second decoder starting on a band starts on a strip.
+BandPlan PlanBands(TIFF* tiff, const PageLayout& layout, int components) {
+  BandPlan plan;
+  plan.rowBytes = std::size_t{layout.width} * static_cast<unsigned>(components);
+  plan.rowsPerBand = static_cast<std::uint32_t>(
+      std::clamp<std::size_t>(kBandBytes / plan.rowBytes, 1, kMaxRowsPerBand));
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const bool wholeStrips = rowsPerStrip > 0 && rowsPerStrip <= plan.rowsPerBand;
+  if (wholeStrips) plan.rowsPerBand -= plan.rowsPerBand % rowsPerStrip;
+  plan.bandCount = (layout.height - 1) / plan.rowsPerBand + 1;
+  const bool large = std::uint64_t{layout.width} * layout.height >= kTwoDecoderPixels;
+  if (wholeStrips && large && plan.bandCount > 1) plan.decoders = 2;
+  return plan;
 }
 
 }  // namespace
@@ -193,47 +215,69 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
     return false;
   }
   const int components = bitDepth == 8 ? 1 : 3;
-  const std::size_t rowBytes = std::size_t{layout.width} * components;
-  const auto rowsPerBand =
-      static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
+  BandPlan plan = PlanBands(tiff, layout, components);
+  // Deep grey is read whole by its own two threads first; a colour transform is one thread's.
+  TiffHandle second;
+  RowKind secondKind{};
+  if (plan.decoders == 2 && kind != RowKind::kDeepGrey && !toSrgb) second = ReopenPage(tiff);
+  if (!second || !RowKindOf(second.get(), layout, secondKind) || secondKind != kind) {
+    plan.decoders = 1;
+  }
   std::vector<Band> bands(kBands);
   try {
-    for (Band& band : bands) band.rows.resize(rowBytes * rowsPerBand);
+    for (Band& band : bands) band.rows.resize(plan.rowBytes * plan.rowsPerBand);
   } catch (const std::bad_alloc&) {
     problem = "the page would need more memory than is available";
     return false;
   }
 
-  PageReport decoding;
+  PageReport decoding[2];
   std::string encoding;
   const bool saved = SaveThrough(
       request,
       [&](std::FILE* out) {
-        BandQueue queue(bands);
+        BandRing ring(bands);
         JpegRowWriter writer(out);
         RowSource source(tiff, layout, kind, components);
-        std::thread decoder(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
-                            std::cref(toSrgb), std::ref(queue), std::ref(decoding));
+        std::optional<RowSource> secondSource;
+        std::vector<std::thread> decoders;
+        try {
+          decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout), std::cref(plan),
+                                0, std::cref(toSrgb), std::ref(ring), std::ref(decoding[0]));
+          if (plan.decoders == 2) {
+            secondSource.emplace(second.get(), layout, kind, components);
+            decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),
+                                  std::cref(plan), 1, std::cref(toSrgb), std::ref(ring),
+                                  std::ref(decoding[1]));
+          }
+        } catch (const std::system_error&) {
+          ring.Stop();
+          for (std::thread& decoder : decoders) decoder.join();
+          encoding = "no thread could be started to decode the page";
+          return false;
+        }
         bool encoded = writer.Start(header);
         std::uint32_t rows = 0;
-        while (Band* band = queue.TakeFilled()) {
-          if (encoded) encoded = writer.WriteRows(band->rows.data(), band->count, rowBytes);
+        for (std::size_t index = 0; encoded && index < plan.bandCount; ++index) {
+          Band* band = ring.TakeFilled(index);
+          if (band == nullptr) break;
+          encoded = writer.WriteRows(band->rows.data(), band->count, plan.rowBytes);
           rows += band->count;
-          if (!encoded) {
-            queue.Cancel();
-            break;
-          }
-          queue.PutFree(band);
+          ring.PutFree(index);
         }
-        decoder.join();
-        if (encoded && rows == layout.height && !decoding.failed) encoded = writer.Finish();
+        if (!encoded) ring.Stop();
+        for (std::thread& decoder : decoders) decoder.join();
+        const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed;
+        if (encoded && decoded) encoded = writer.Finish();
         if (!encoded) encoding = writer.Problem();
-        return encoded && rows == layout.height && !decoding.failed;
+        return encoded && decoded;
       },
       problem);
-  // The decoder's messages belong to this page, whichever thread heard them.
-  if (decoding.failed) {
-    FailPage(decoding.reason.empty() ? std::string("the page cannot be decoded") : decoding.reason);
+  // The decoders' messages belong to this page, whichever thread heard them.
+  for (const PageReport& report : decoding) {
+    if (report.failed) {
+      FailPage(report.reason.empty() ? std::string("the page cannot be decoded") : report.reason);
+    }
   }
   if (!saved && problem.empty()) problem = encoding;
   return saved;
