@@ -37,7 +37,7 @@ namespace {
 
 ChildStartHook g_childStartHook = nullptr;
 constexpr const char* kThisProgram = "/proc/self/exe";
-std::string g_childProgram = kThisProgram;
+std::string g_childProgram;  // empty: this program
 
 ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
@@ -87,7 +87,7 @@ std::optional<pid_t> SpawnWorkerChild(int childEnd, const char* mode) {
   bool ready = posix_spawn_file_actions_adddup2(&actions, childEnd, kConversionChildFd) == 0 &&
                posix_spawn_file_actions_addclosefrom_np(&actions, kConversionChildFd + 1) == 0;
   pid_t pid = -1;
-  std::string program = g_childProgram;
+  std::string program = g_childProgram.empty() ? std::string(kThisProgram) : g_childProgram;
   std::string argument = mode;
   char* argv[] = {program.data(), argument.data(), nullptr};
   if (ready) ready = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
@@ -130,9 +130,7 @@ bool IsWorkerChildStart(int argc, char** argv, const char* mode) {
   return ::fstat(kConversionChildFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-void SetConversionChildProgram(const std::string& path) {
-  g_childProgram = path.empty() ? std::string(kThisProgram) : path;
-}
+void SetConversionChildProgram(const std::string& path) { g_childProgram = path; }
 
 ChildStartHook SetChildStartHook(ChildStartHook hook) {
   const ChildStartHook previous = g_childStartHook;
@@ -285,8 +283,8 @@ int RunConversionChild() {
           reporter.Report();
         }
       });
-    } catch (const std::system_error&) {
-      // Without a thread the progress comes all at once at the end.
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
+      // Nothing to undo: without a thread the progress comes all at once at the end.
     }
     ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;
