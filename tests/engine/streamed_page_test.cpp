@@ -138,6 +138,40 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForEveryRowKindAndEverySaveFlag) 
   }
 }
 
+TEST_F(StreamedPageTest, ALargeDeepGreyPageIsReadInTwoHalvesAndADamagedHalfFailsIt) {
+  // Large enough for its strips to be decoded by two threads.
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::GreyPage(1024, 1024, 16, [](unsigned x, unsigned y) {
+    return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 16;
+  const std::string input = Path("deep.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 95)));
+  std::string problem;
+  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 95), problem)) << problem;
+  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
+
+  // A strip of the second half made noise: the page fails and nothing is written.
+  std::uint64_t offset = 0;
+  {
+    InputHandle handle = OpenInput(input);
+    offset = TIFFGetStrileOffset(handle.tiff.get(), 60);
+    CloseInput(handle);
+  }
+  std::string bytes = test::ReadFile(input);
+  ASSERT_GT(offset, 0U);
+  for (std::size_t i = 0; i < 64; ++i) bytes[offset + i] = static_cast<char>(0xFF);
+  const std::string damaged = Path("damaged.tif");
+  test::WriteFile(damaged, bytes);
+  const std::string target = Path("damaged.jpg");
+  EXPECT_FALSE(StreamedFile(damaged, 0, RequestFor(target, damaged, 95), problem));
+  EXPECT_TRUE(CurrentPageReport().failed);
+  EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
   const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "valid";
   ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
