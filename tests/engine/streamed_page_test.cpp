@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -36,10 +38,11 @@ SaveRequest RequestFor(const std::string& target, const std::string& input, int 
 
 // The page through the whole-page path: decoded, every step that keeps its pixels, saved.
 bool WholePageFile(const RunContext& run, const std::string& path, int index,
-                   const SaveRequest& request) {
+                   const SaveRequest& request, int iccHandling = kIccKeep) {
   InputHandle input = OpenInput(path);
   TakenPage taken = TakePage(input, index, run);
-  Bitmap picture = std::move(taken.picture);
+  Bitmap picture =
+      ConvertPageToSrgb(std::move(taken.picture), taken.layout, taken.colour, iccHandling);
   bool saved = false;
   if (picture && !CurrentPageReport().failed) {
     picture = NormalizePage(std::move(picture));
@@ -47,7 +50,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
     PageContext page(run, file, index + 1, 0);
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
+    AttachOutputProfile(picture.get(), taken.layout, taken.colour, iccHandling);
     AttachMetadata(picture.get(), taken.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
                    FreeImage_GetHeight(picture.get()));
     std::string problem;
@@ -59,7 +62,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
 
 // The page streamed; false also when its layout does not stream.
 bool StreamedFile(const std::string& path, int index, const SaveRequest& request,
-                  std::string& problem) {
+                  std::string& problem, int iccHandling = kIccKeep) {
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
@@ -67,7 +70,7 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   if (input.pageCount > index && SelectPage(input, index)) ReadPageLayout(input.tiff.get(), layout);
   if (input.pageCount > index && input.currentPage == index &&
       StreamableLayout(input.tiff.get(), layout)) {
-    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, kMetadataAll, problem);
+    saved = StreamPage(input.tiff.get(), layout, request, iccHandling, kMetadataAll, problem);
   }
   CloseInput(input);
   return saved;
@@ -106,6 +109,42 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
       EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
           << "page " << index + 1 << ", flags " << flags;
     }
+  }
+}
+
+TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  // Tall enough for a dozen bands, so converter threads finish them out of order.
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::RgbPage(150, 770, 8, [](unsigned x, unsigned y, unsigned c) {
+    return (x * (c + 2) + y * (3 - c) + ((x * y) >> 5)) & 0xFF;
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().iccProfile = adobe;
+  pages.push_back(
+      test::GreyPage(90, 520, 8, [](unsigned x, unsigned y) { return (x * 3 + y) & 0xFF; }));
+  pages.back().iccProfile = test::GreyGamma22Icc();
+  const std::string input = Path("profiled.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+
+  // Without a run's budget the page has one converter; with free slots it borrows more.
+  for (const int slots : {0, 4}) {
+    std::optional<PageBudget> budget;
+    if (slots > 0) budget.emplace(slots, 0);
+    g_budget = budget ? &*budget : nullptr;
+    for (const int handling : {kIccKeep, kIccSrgb, kIccStrip}) {
+      for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+        const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+        ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, 90), handling));
+        std::string problem;
+        ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, 90), problem, handling))
+            << problem;
+        EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
+            << "page " << index + 1 << ", ICC handling " << handling << ", slots " << slots;
+      }
+    }
+    g_budget = nullptr;
   }
 }
 

@@ -74,7 +74,9 @@ ColourTransform MakeTransform(std::unique_ptr<ColourTransform::State> state, std
 
 namespace {
 
-constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION;
+// Without lcms2's one-pixel cache a transform may run on several threads at once; the cache
+// only remembers the last pixel's result, so the pixels are the same either way.
+constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
 
 cmsColorSpaceSignature SignatureOf(ProfileSpace space) {
   switch (space) {

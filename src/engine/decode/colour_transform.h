@@ -57,6 +57,7 @@ class ColourTransform {
 
   explicit operator bool() const noexcept;
   // Transforms `pixels` pixels from `in` to `out` in the formats the transform was made for.
+  // Several threads may call it at once on rows of their own.
   void Apply(const void* in, void* out, std::uint32_t pixels) const;
 
   struct State;
