@@ -23,6 +23,7 @@ pairs=(
   "16-bit Adobe RGB page: to sRGB|adobe16.tif|--icc=srgb"
   "Planar RGB page: no transform|rgb-planar.tif|"
   "Planar L*a*b* page: to sRGB|lab.tif|"
+  "16-bit L*a*b* page|lab16.tif|"
 )
 for pair in "${pairs[@]}"; do
   IFS='|' read -r name input option <<<"$pair"

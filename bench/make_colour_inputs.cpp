@@ -8,10 +8,13 @@
 //   lab.tif                      8-bit CIE L*a*b*, planes stored one after the other
 //   rgb-planar.tif               the chart as 8-bit RGB in the same layout: the same decoder
 //                                without a colour transform
+//   lab16.tif                    16-bit CIE L*a*b* (D50), a* and b* signed
 // Usage: make_colour_inputs FOLDER
 
+#include <lcms2.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -90,6 +93,27 @@ bool Write(const std::string& path, const Page& page) {
   return TIFFWriteDirectory(tif.get()) == 1;
 }
 
+// The sRGB chart as 16-bit CIELab samples: L* 0..100 over 0..65535, a* and b* signed in 1/256.
+std::vector<std::uint8_t> ChartAsLab16(const std::vector<std::uint8_t>& rgb) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+  const std::size_t pixels = rgb.size() / 3;
+  std::vector<double> values(pixels * 3);
+  cmsDoTransform(transform, rgb.data(), values.data(), static_cast<cmsUInt32Number>(pixels));
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(srgb);
+  std::vector<std::uint8_t> samples(pixels * 6);
+  for (std::size_t i = 0; i < pixels * 3; ++i) {
+    const double scaled = i % 3 == 0 ? values[i] * 655.35 : values[i] * 256.0;
+    const auto sample = static_cast<std::uint16_t>(std::lround(scaled));
+    std::memcpy(&samples[i * 2], &sample, 2);  // native order, as libtiff writes it
+  }
+  return samples;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +144,9 @@ int main(int argc, char** argv) {
       Write(folder + "adobe16.tif", {kRgb, 3, 16, PLANARCONFIG_CONTIG, Widened(inAdobe), adobe}) &&
       Write(folder + "lab.tif",
             {PHOTOMETRIC_CIELAB, 3, 8, kSeparate, quarlin::test::RgbToLab8(chart, false), {}}) &&
-      Write(folder + "rgb-planar.tif", {kRgb, 3, 8, kSeparate, chart, {}});
+      Write(folder + "rgb-planar.tif", {kRgb, 3, 8, kSeparate, chart, {}}) &&
+      Write(folder + "lab16.tif",
+            {PHOTOMETRIC_CIELAB, 3, 16, PLANARCONFIG_CONTIG, ChartAsLab16(chart), {}});
   if (!ok) {
     std::fprintf(stderr, "make_colour_inputs: writing into %s failed\n", folder.c_str());
     return 1;

@@ -130,9 +130,9 @@ class BandQueue {
 // The encoder's header for the page: the profile and resolution the whole-page path puts on
 // the page's picture, found by the same steps on a one-pixel picture of the same kind, so
 // both paths keep the very same rules.
-bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
-                PageColour colour, JpegPageHeader& header) {
-  const bool grey = layout.samplesPerPixel == 1;
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, int iccHandling,
+                int metadata, PageColour colour, JpegPageHeader& header) {
+  const bool grey = bitDepth == 8;
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
   if (grey) {
@@ -156,11 +156,12 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling
 // Decodes every row of the page into bands, in order; the decoding report of this thread is
 // left in `report`. The rows are converted to sRGB here through `here` when it is given, or
 // left for the converter threads when `forConverters`.
-void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsigned rowsPerBand,
-                const ColourTransform* here, bool forConverters, BandQueue& queue,
-                PageReport& report) {
+void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowBytes,
+                unsigned rowsPerBand, const ColourTransform* here, bool forConverters,
+                BandQueue& queue, PageReport& report) {
   BeginPageReport();
   std::uint32_t row = 0;
+  if (!source.Prepare()) row = layout.height;
   while (row < layout.height && !CurrentPageReport().failed) {
     Band* band = queue.TakeFree();
     if (band == nullptr) break;  // the encoder gave up
@@ -168,10 +169,7 @@ void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsi
     band->count = 0;
     for (unsigned r = 0; r < count; ++r, ++row) {
       std::uint8_t* line = band->rows.data() + r * rowBytes;
-      if (TIFFReadScanline(tiff, line, row, 0) < 0) {
-        FailPage("row " + std::to_string(row + 1) + " of the page cannot be decoded");
-        break;
-      }
+      if (!source.Row(row, line)) break;
       if (here != nullptr) here->Apply(line, line, layout.width);
       ++band->count;
     }
@@ -230,12 +228,7 @@ bool PipelineKeepsPixels(const settings::Settings& s, int formatCode, int bitDep
          (bitDepth == 0 || bitDepth == 24 || bitDepth == 8);
 }
 
-bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
-  const bool rgb = layout.photometric == PHOTOMETRIC_RGB && layout.samplesPerPixel == 3;
-  const bool grey = layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samplesPerPixel == 1;
-  if (!(rgb || grey) || layout.bitsPerSample != 8 || layout.planar != PLANARCONFIG_CONTIG) {
-    return false;
-  }
+bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
   if (layout.width == 0 || layout.height == 0 || layout.width > 65500 || layout.height > 65500) {
     return false;
   }
@@ -249,29 +242,28 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
     return false;
   }
   // A page with a short strip is the whole-page path's to refuse, with its reason.
-  return ChooseDecoder(layout) == PageDecoder::kPlain && !layout.tiled &&
-         ShortStoredBlock(tiff, layout).empty() &&
-         static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
-             std::uint64_t{layout.width} * layout.samplesPerPixel;
+  return !layout.tiled && ShortStoredBlock(tiff, layout).empty() && RowKindOf(tiff, layout, kind);
 }
 
-int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
-
-bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
-                int metadata, std::string& problem) {
-  // Converted to sRGB row by row when that is asked and the page's profile allows it.
+bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
+                const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
+  // Converted to sRGB row by row when that is asked and the page's profile allows it; CMYK
+  // pages keep their colours as the plain formula gives them, and deep grey pages are left
+  // to the whole-page path for it.
   ColourTransform toSrgb;
-  if (iccHandling == kIccSrgb && !layout.iccProfile.empty()) {
+  const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
+  if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
     std::string why;
     toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
   }
   const PageColour colour = toSrgb ? PageColour::kSrgb : PageColour::kAsStored;
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, colour, header)) {
+  if (!PageHeader(tiff, layout, bitDepth, request.flags, iccHandling, metadata, colour, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }
-  const std::size_t rowBytes = std::size_t{layout.width} * layout.samplesPerPixel;
+  const int components = bitDepth == 8 ? 1 : 3;
+  const std::size_t rowBytes = std::size_t{layout.width} * components;
   const auto rowsPerBand =
       static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
   // The conversion is as slow as decoding and encoding together: it gets threads of its own.
@@ -292,6 +284,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request
       [&](std::FILE* out) {
         BandQueue queue(bands);
         JpegRowWriter writer(out);
+        RowSource source(tiff, layout, kind, components);
         std::uint32_t rows = 0;
         bool encoded = false;
         {
@@ -299,8 +292,9 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request
           const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
           std::thread decoder;
           try {
-            decoder = std::thread(DecodeRows, tiff, std::cref(layout), rowBytes, rowsPerBand, here,
-                                  converting.Running(), std::ref(queue), std::ref(decoding));
+            decoder =
+                std::thread(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
+                            here, converting.Running(), std::ref(queue), std::ref(decoding));
           } catch (const std::system_error&) {
             queue.Cancel();
             encoding = "no thread could be started to decode the page";

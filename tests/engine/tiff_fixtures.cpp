@@ -177,6 +177,9 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, page.planar);
+    if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
+      TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     if (page.tileSide == 0) {
       TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
     } else {

@@ -24,6 +24,8 @@ struct FixturePage {
   std::uint16_t compression = COMPRESSION_NONE;
   std::uint16_t extraSample = 0xFFFF;          // EXTRASAMPLE_* of one extra sample, or none
   std::uint16_t planar = PLANARCONFIG_CONTIG;  // separate: pixels hold one plane after another
+  // JPEG-compressed YCbCr pages (4:2:0) need strips of a multiple of 16 rows; their pixels are
+  // given as RGB, which the codec turns into YCbCr.
   std::uint32_t rowsPerStrip = 1;
   float dpi = 72.0F;                     // 0: no resolution tags
   std::uint32_t tileSide = 0;            // tiles of this side (a multiple of 16), or strips

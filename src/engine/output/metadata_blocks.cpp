@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
+#include "engine/output/exiv2_setup.h"
 #include "engine/output/iptc_segment.h"
 #include "engine/output/page_iptc.h"
 
@@ -32,21 +32,6 @@ constexpr std::array<std::string_view, 9> kLocationPrefixes = {
     "Xmp.photoshop.State",  "Xmp.photoshop.Country", "Xmp.iptc.Location",
     "Xmp.iptc.CountryCode", "Xmp.iptcExt.Location",  "Xmp.iptcExt.City",
 };
-
-// Adobe's XMP toolkit inside exiv2 must be set up once and guarded, as pages of several files
-// may be written at once.
-std::mutex g_xmpLock;
-void LockXmp(void*, bool lock) {
-  if (lock) {
-    g_xmpLock.lock();
-  } else {
-    g_xmpLock.unlock();
-  }
-}
-void InitialiseXmp() {
-  static std::once_flag once;
-  std::call_once(once, [] { Exiv2::XmpParser::initialize(LockXmp, nullptr); });
-}
 
 bool IsLocation(const std::string& key) {
   return std::any_of(kLocationPrefixes.begin(), kLocationPrefixes.end(),
@@ -94,7 +79,7 @@ void SetExifBlock(FIBITMAP* picture, const std::vector<std::uint8_t>& block) {
 }  // namespace
 
 bool XmpWithoutLocation(const std::string& packet, std::string& result) {
-  InitialiseXmp();
+  PrepareExiv2();
   try {
     Exiv2::XmpData data;
     if (Exiv2::XmpParser::decode(data, packet) != 0) return false;

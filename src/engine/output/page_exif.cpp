@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/decode/page_messages.h"
+#include "engine/output/exiv2_setup.h"
 #include "engine/output/page_iptc.h"
 
 // exiv2 0.27 declares std::auto_ptr in its headers.
@@ -244,6 +245,7 @@ void SetIfMissing(Exiv2::ExifData& data, const char* key, const Exiv2::Value& va
 // The block as exiv2 encodes the fields, "Exif\0\0" first; empty when exiv2 refuses.
 std::vector<std::uint8_t> Encoded(const std::vector<const ExifField*>& fields,
                                   const WrittenPage& page, std::string& problem) {
+  PrepareExiv2();
   try {
     Exiv2::ExifData data;
     for (const ExifField* field : fields) {

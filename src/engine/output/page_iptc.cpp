@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "engine/decode/page_messages.h"
+#include "engine/output/exiv2_setup.h"
 #include "engine/output/page_exif.h"
 
 // exiv2 0.27 declares std::auto_ptr in its headers.
@@ -25,13 +25,6 @@ constexpr std::uint16_t kApplicationRecord = 2;
 // Application record datasets that name a place: content location code and name (26, 27),
 // city (90), sub-location (92), province or state (95), country code and name (100, 101).
 constexpr std::array<std::uint16_t, 7> kLocationDatasets = {26, 27, 90, 92, 95, 100, 101};
-
-// exiv2 would write its complaints about a damaged block to standard error; the page report
-// says what became of the block instead.
-void QuietenExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-}
 
 bool IsLocation(const Exiv2::Iptcdatum& datum) {
   return datum.record() == kApplicationRecord &&
@@ -60,7 +53,7 @@ std::vector<std::uint8_t> FromPhotoshopResources(TIFF* tiff) {
       length == 0) {
     return {};
   }
-  QuietenExiv2();
+  PrepareExiv2();
   const auto* resources = static_cast<const Exiv2::byte*>(data);
   const Exiv2::byte* record = nullptr;
   std::uint32_t header = 0;
@@ -98,7 +91,7 @@ std::vector<std::uint8_t> ReadStoredIptc(TIFF* tiff) {
 
 std::vector<std::uint8_t> BuildIptcSegment(const std::vector<std::uint8_t>& stored, int metadata) {
   if (stored.empty() || metadata == kMetadataNone) return {};
-  QuietenExiv2();
+  PrepareExiv2();
   std::vector<std::uint8_t> segment;
   try {
     Exiv2::IptcData data;
