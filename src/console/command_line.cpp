@@ -1,6 +1,5 @@
 #include "console/command_line.h"
 
-#include <ctime>
 #include <random>
 #include <span>
 #include <string_view>
@@ -146,7 +145,7 @@ std::string WithoutEnclosingQuotes(std::string_view text) {
 
 std::string_view RandomInputFormat() {
   const auto list = settings::formats::InputFormatList();
-  static std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
+  static std::minstd_rand generator(std::random_device{}());
   std::uniform_int_distribution<std::size_t> pick(0, list.size() - 1);
   return list[pick(generator)];
 }
