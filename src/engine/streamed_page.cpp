@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -17,32 +18,42 @@
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/page_budget.h"
 
 namespace quarlin::engine {
 
 namespace {
 
-// Row bands in flight between the decoder and the encoder: enough for neither to wait on the
-// other, few enough that the page's memory stays a few megabytes whatever its size.
+// Row bands in flight between the decoders and the encoder: enough for neither to wait on the
+// other, few enough that the page's memory stays a few megabytes whatever its size. A page
+// converted to sRGB has one more band for each thread converting them.
 constexpr std::size_t kBands = 4;
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 constexpr unsigned kMaxRowsPerBand = 64;
 // Pages from this many pixels on have a second decoding thread: decoding takes longer than
 // encoding, so two decoders taking turns keep the encoder busy.
 constexpr std::uint64_t kTwoDecoderPixels = std::uint64_t{1} << 20;
+// Threads converting bands to sRGB beside the decoder's and the encoder's: one of the page's
+// own, and as many of the run's free slots as are free up to this. lcms2 takes about as long
+// for a row as libtiff and libjpeg together, so three keep it off the page's critical path.
+constexpr unsigned kMaxBorrowedConverters = 2;
 
 struct Band {
   std::vector<std::uint8_t> rows;
-  unsigned count = 0;  // rows filled
+  unsigned count = 0;     // rows filled
+  std::size_t index = 0;  // of the band in the page
 };
 
-// Bands handed from the decoding threads to the encoding one and back, in page order. Band
-// number i always goes through slot i % kBands: a decoder waits only for the encoder to be
-// done with band i - kBands, and the encoder only for band i itself, however many decoders
-// take turns. Any thread can stop the others (a decoding error, a failed write).
+// Bands handed from the decoding threads through the converting ones (when the page is
+// converted to sRGB) to the encoding one and back, in page order. Band number i always goes
+// through slot i % slots: a decoder waits only for the encoder to be done with the band that
+// many places back, and the encoder only for band i itself, however many decoders take turns
+// and whichever converter finishes first. Any thread can stop the others (a decoding error, a
+// failed write, the end of the page).
 class BandRing {
  public:
-  explicit BandRing(std::vector<Band>& bands) : bands_(bands), next_(bands.size()) {
+  explicit BandRing(std::vector<Band>& bands)
+      : bands_(bands), next_(bands.size()), state_(bands.size(), State::kFree) {
     for (std::size_t s = 0; s < next_.size(); ++s) next_[s] = s;
   }
 
@@ -51,28 +62,49 @@ class BandRing {
     const std::size_t s = index % bands_.size();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return stopped_ || next_[s] == index; });
-    return stopped_ ? nullptr : &bands_[s];
+    if (stopped_) return nullptr;
+    bands_[s].index = index;
+    return &bands_[s];
   }
-  void PutFilled(std::size_t index) {
+  // A decoded band; one not `ready` waits for a converter.
+  void PutDecoded(Band* band, bool ready) {
     {
       const std::lock_guard lock(mutex_);
-      filled_[index % bands_.size()] = true;
+      state_[band->index % bands_.size()] = ready ? State::kReady : State::kDecoded;
+      if (!ready) unconverted_.push_back(band);
     }
     changed_.notify_all();
   }
-  // Band `index`, decoded; null once stopped.
-  Band* TakeFilled(std::size_t index) {
+  // The next band to convert; null once stopped.
+  Band* TakeUnconverted() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || !unconverted_.empty(); });
+    if (stopped_) return nullptr;
+    Band* band = unconverted_.front();
+    unconverted_.pop_front();
+    return band;
+  }
+  void PutConverted(Band* band) {
+    {
+      const std::lock_guard lock(mutex_);
+      state_[band->index % bands_.size()] = State::kReady;
+    }
+    changed_.notify_all();
+  }
+  // Band `index` once decoded and converted; null once stopped.
+  Band* TakeReady(std::size_t index) {
     const std::size_t s = index % bands_.size();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || (next_[s] == index && filled_[s]); });
+    changed_.wait(lock,
+                  [&] { return stopped_ || (next_[s] == index && state_[s] == State::kReady); });
     return stopped_ ? nullptr : &bands_[s];
   }
-  // The encoder is done with band `index`: its slot takes band index + kBands.
+  // The encoder is done with band `index`: its slot takes the band `slots` places on.
   void PutFree(std::size_t index) {
     {
       const std::lock_guard lock(mutex_);
       const std::size_t s = index % bands_.size();
-      filled_[s] = false;
+      state_[s] = State::kFree;
       next_[s] = index + bands_.size();
     }
     changed_.notify_all();
@@ -86,11 +118,14 @@ class BandRing {
   }
 
  private:
+  enum class State { kFree, kDecoded, kReady };
+
   std::vector<Band>& bands_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::size_t> next_;  // per slot: the band it holds or takes next
-  std::vector<bool> filled_ = std::vector<bool>(bands_.size(), false);
+  std::vector<State> state_;
+  std::deque<Band*> unconverted_;  // decoded, for a converter
   bool stopped_ = false;
 };
 
@@ -129,9 +164,11 @@ struct BandPlan {
 };
 
 // Decodes bands first, first + decoders, ... of the page; the decoding report of this thread
-// is left in `report`. A failure stops the ring, and so the encoder and the other decoder.
+// is left in `report`. The rows are converted to sRGB here through `here` when it is given, or
+// left for the converter threads when `forConverters`. A failure stops the ring, and so the
+// encoder and the other threads.
 void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& plan,
-                 std::size_t first, const ColourTransform& toSrgb, BandRing& ring,
+                 std::size_t first, const ColourTransform* here, bool forConverters, BandRing& ring,
                  PageReport& report) {
   BeginPageReport();
   bool ok = source.Prepare();
@@ -140,18 +177,55 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
     if (band == nullptr) break;  // another thread gave up
     const auto top = static_cast<std::uint32_t>(index * plan.rowsPerBand);
     const unsigned count = std::min(plan.rowsPerBand, layout.height - top);
-    band->count = 0;
     for (unsigned r = 0; r < count && ok; ++r) {
       std::uint8_t* line = band->rows.data() + r * plan.rowBytes;
       ok = source.Row(top + r, line);
-      if (ok && toSrgb) toSrgb.Apply(line, line, layout.width);
+      if (ok && here != nullptr) here->Apply(line, line, layout.width);
     }
     band->count = count;
-    if (ok) ring.PutFilled(index);
+    if (ok) ring.PutDecoded(band, !forConverters);
   }
   if (!ok) ring.Stop();
   report = CurrentPageReport();
 }
+
+// Converts decoded bands to sRGB until the ring stops.
+void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes,
+                  BandRing& ring) {
+  while (Band* band = ring.TakeUnconverted()) {
+    for (unsigned r = 0; r < band->count; ++r) {
+      std::uint8_t* line = band->rows.data() + r * rowBytes;
+      toSrgb.Apply(line, line, width);
+    }
+    ring.PutConverted(band);
+  }
+}
+
+// The threads converting a page's bands; joined when the object goes, after the ring was
+// stopped.
+class Converters {
+ public:
+  Converters(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes, unsigned wanted,
+             BandRing& ring) {
+    for (unsigned i = 0; i < wanted; ++i) {
+      try {
+        threads_.emplace_back(ConvertBands, std::cref(toSrgb), width, rowBytes, std::ref(ring));
+      } catch (const std::system_error&) {
+        break;  // fewer converters, or the decoder converts
+      }
+    }
+  }
+  ~Converters() {
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Converters(const Converters&) = delete;
+  Converters& operator=(const Converters&) = delete;
+
+  bool Running() const noexcept { return !threads_.empty(); }
+
+ private:
+  std::vector<std::thread> threads_;
+};
 
 // Bands of whole strips, so that a second decoder starting on a band starts on a strip.
 BandPlan PlanBands(TIFF* tiff, const PageLayout& layout, int components) {
@@ -216,14 +290,21 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   }
   const int components = bitDepth == 8 ? 1 : 3;
   BandPlan plan = PlanBands(tiff, layout, components);
-  // Deep grey is read whole by its own two threads first; a colour transform is one thread's.
+  // The conversion is as slow as decoding and encoding together: it gets threads of its own,
+  // and the page one decoder.
+  const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
+  const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
+  // A second decoder is a third busy thread: it takes one of the run's free slots. Deep grey
+  // is read whole by its own two threads first.
+  const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey && !toSrgb;
+  const BorrowedSlots secondSlot(secondWanted ? 1 : 0);
   TiffHandle second;
   RowKind secondKind{};
-  if (plan.decoders == 2 && kind != RowKind::kDeepGrey && !toSrgb) second = ReopenPage(tiff);
+  if (secondSlot.Count() == 1) second = ReopenPage(tiff);
   if (!second || !RowKindOf(second.get(), layout, secondKind) || secondKind != kind) {
     plan.decoders = 1;
   }
-  std::vector<Band> bands(kBands);
+  std::vector<Band> bands(kBands + converters);
   try {
     for (Band& band : bands) band.rows.resize(plan.rowBytes * plan.rowsPerBand);
   } catch (const std::bad_alloc&) {
@@ -240,36 +321,43 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         JpegRowWriter writer(out);
         RowSource source(tiff, layout, kind, components);
         std::optional<RowSource> secondSource;
-        std::vector<std::thread> decoders;
-        try {
-          decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout), std::cref(plan),
-                                0, std::cref(toSrgb), std::ref(ring), std::ref(decoding[0]));
-          if (plan.decoders == 2) {
-            secondSource.emplace(second.get(), layout, kind, components);
-            decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),
-                                  std::cref(plan), 1, std::cref(toSrgb), std::ref(ring),
-                                  std::ref(decoding[1]));
+        std::uint32_t rows = 0;
+        bool encoded = false;
+        {
+          const Converters converting(toSrgb, layout.width, plan.rowBytes, converters, ring);
+          const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
+          const bool forConverters = converting.Running();
+          std::vector<std::thread> decoders;
+          try {
+            decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout), std::cref(plan),
+                                  0, here, forConverters, std::ref(ring), std::ref(decoding[0]));
+            if (plan.decoders == 2) {
+              secondSource.emplace(second.get(), layout, kind, components);
+              decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),
+                                    std::cref(plan), 1, here, forConverters, std::ref(ring),
+                                    std::ref(decoding[1]));
+            }
+          } catch (const std::system_error&) {
+            ring.Stop();
+            for (std::thread& decoder : decoders) decoder.join();
+            encoding = "no thread could be started to decode the page";
+            return false;
           }
-        } catch (const std::system_error&) {
+          encoded = writer.Start(header);
+          for (std::size_t index = 0; encoded && index < plan.bandCount; ++index) {
+            Band* band = ring.TakeReady(index);
+            if (band == nullptr) break;
+            encoded = writer.WriteRows(band->rows.data(), band->count, plan.rowBytes);
+            rows += band->count;
+            ring.PutFree(index);
+          }
+          // Decoders and converters still waiting for bands learn there are none.
           ring.Stop();
           for (std::thread& decoder : decoders) decoder.join();
-          encoding = "no thread could be started to decode the page";
-          return false;
         }
-        bool encoded = writer.Start(header);
-        std::uint32_t rows = 0;
-        for (std::size_t index = 0; encoded && index < plan.bandCount; ++index) {
-          Band* band = ring.TakeFilled(index);
-          if (band == nullptr) break;
-          encoded = writer.WriteRows(band->rows.data(), band->count, plan.rowBytes);
-          rows += band->count;
-          ring.PutFree(index);
-        }
-        if (!encoded) ring.Stop();
-        for (std::thread& decoder : decoders) decoder.join();
         const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed;
         if (encoded && decoded) encoded = writer.Finish();
-        if (!encoded) encoding = writer.Problem();
+        if (!encoded && encoding.empty()) encoding = writer.Problem();
         return encoded && decoded;
       },
       problem);
