@@ -102,6 +102,23 @@ class BandQueue {
 bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
                 PageColour colour, JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
+  const PageExif exif = metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff);
+  if (metadata == kMetadataNone || !HasXmpPacket(tiff)) {
+    // Without an XMP packet the probe would carry the resolution, the profile and the EXIF
+    // block, none of which needs a picture: a run of such pages never has to load FreeImage.
+    const DotsPerMetre resolution = PageResolution(tiff);
+    const std::vector<std::uint8_t>* profile = OutputProfileFor(layout, colour, iccHandling, grey);
+    if (!PlainJpegHeader(layout.width, layout.height, grey ? 1 : 3, flags, resolution.x,
+                         resolution.y, profile, header)) {
+      return false;
+    }
+    const bool hasProfile = profile != nullptr;
+    header.exifRaw = BuildExifBlock(
+        exif, metadata,
+        WrittenPageOf(layout.width, layout.height, resolution.x, resolution.y,
+                      hasProfile ? profile->data() : nullptr, hasProfile ? profile->size() : 0));
+    return true;
+  }
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
   if (grey) {
@@ -114,8 +131,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
   AttachOutputProfile(probe.get(), layout, colour, iccHandling);
-  AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
-                 layout.width, layout.height);
+  AttachMetadata(probe.get(), exif, metadata, layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;

@@ -144,19 +144,30 @@ void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsig
              " bytes is larger than one JPEG segment holds; it is left out");
     FreeImage_SetMetadata(FIMD_XMP, picture, nullptr, nullptr);
   }
+  const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
+  const bool hasProfile = icc != nullptr && icc->size != 0;
+  const WrittenPage page = WrittenPageOf(
+      width, height, FreeImage_GetDotsPerMeterX(picture), FreeImage_GetDotsPerMeterY(picture),
+      hasProfile ? static_cast<const std::uint8_t*>(icc->data) : nullptr,
+      hasProfile ? static_cast<std::size_t>(icc->size) : 0);
+  SetExifBlock(picture, BuildExifBlock(exif, metadata, page));
+}
+
+WrittenPage WrittenPageOf(unsigned width, unsigned height, unsigned dotsPerMetreX,
+                          unsigned dotsPerMetreY, const std::uint8_t* profile,
+                          std::size_t profileSize) {
   WrittenPage page;
   page.width = width;
   page.height = height;
-  page.dpiX = FreeImage_GetDotsPerMeterX(picture) * 0.0254;
-  page.dpiY = FreeImage_GetDotsPerMeterY(picture) * 0.0254;
+  page.dpiX = dotsPerMetreX * 0.0254;
+  page.dpiY = dotsPerMetreY * 0.0254;
   // The JPEG writer states whole dots per inch.
   page.dpiX = static_cast<double>(static_cast<long>(page.dpiX + 0.5));
   page.dpiY = static_cast<double>(static_cast<long>(page.dpiY + 0.5));
-  const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
-  page.srgb = icc == nullptr || icc->size == 0 ||
-              (static_cast<std::size_t>(icc->size) == SrgbProfile().size() &&
-               std::memcmp(icc->data, SrgbProfile().data(), SrgbProfile().size()) == 0);
-  SetExifBlock(picture, BuildExifBlock(exif, metadata, page));
+  page.srgb = profile == nullptr || profileSize == 0 ||
+              (profileSize == SrgbProfile().size() &&
+               std::memcmp(profile, SrgbProfile().data(), SrgbProfile().size()) == 0);
+  return page;
 }
 
 }  // namespace quarlin::engine
