@@ -199,7 +199,7 @@ void ApplyLaterRule(const ParameterRule& rule, std::size_t i) {
 // Callers may pass options of other versions, so what is not known is ignored, but said: a
 // misspelt option or a second file the shell expanded would otherwise vanish without a word.
 void WarnIgnored(std::size_t i) {
-  const std::string_view parameter = settings::Trim(g_commandLine.parameters[i]);
+  const std::string_view parameter = util::Trim(g_commandLine.parameters[i]);
   if (parameter.empty()) return;
   if (!parameter.starts_with('-')) {
     platform::WriteErrorLine(resources::ExpandPlaceholders(texts::kIgnoredParameter, parameter));
@@ -243,17 +243,17 @@ void ExamineParameters() {
 
 std::string ParameterName(std::size_t i) {
   if (i >= g_commandLine.parameters.size()) return {};
-  const std::string_view parameter = settings::Trim(g_commandLine.parameters[i]);
+  const std::string_view parameter = util::Trim(g_commandLine.parameters[i]);
   if (!parameter.starts_with('-')) return {};
   if (parameter.starts_with("--")) {
-    return settings::ToUpperAscii(parameter.substr(0, parameter.find('=')));
+    return util::ToUpperAscii(parameter.substr(0, parameter.find('=')));
   }
-  return settings::ToUpperAscii(parameter);
+  return util::ToUpperAscii(parameter);
 }
 
 std::string ParameterValue(std::size_t i) {
   if (i >= g_commandLine.parameters.size()) return {};
-  const std::string_view parameter = settings::Trim(g_commandLine.parameters[i]);
+  const std::string_view parameter = util::Trim(g_commandLine.parameters[i]);
   if (parameter.starts_with("--")) {
     const auto equals = parameter.find('=', 2);
     if (equals != std::string_view::npos) return std::string(parameter.substr(equals + 1));

@@ -37,7 +37,7 @@ std::vector<Entry> Entries() {
     Entry entry;
     for (const std::string_view name : NamesOf(doc)) {
       const std::string lower =
-          name.starts_with("--") ? settings::ToLowerAscii(name) : std::string(name);
+          name.starts_with("--") ? util::ToLowerAscii(name) : std::string(name);
       (name.starts_with("--") ? entry.longNames : entry.shortNames).push_back(lower);
     }
     entry.takesValue = !doc.valueName.empty();
@@ -54,7 +54,7 @@ std::vector<Entry> Entries() {
   for (const OptionRow& row : OptionTable()) {
     if (!TakesEffect(row)) continue;
     Entry entry;
-    entry.longNames.push_back(settings::ToLowerAscii(row.name));
+    entry.longNames.push_back(util::ToLowerAscii(row.name));
     entry.takesValue = !ValueNameOf(row).empty();  // flags of every kind take none
     entry.hint = HintOf(row);
     entry.valueName = ValueNameOf(row);

@@ -262,7 +262,7 @@ int ValidateAndRun(bool quiet) {
   int added = 0;
   std::vector<BatchInput> refused;
   if (!batchRun) {
-    const std::string lowerExtension = settings::ToLowerAscii(extension);
+    const std::string lowerExtension = util::ToLowerAscii(extension);
     if (lowerExtension != "txt" && lowerExtension != "lst") {
       added = engine::AddInputFile(input) ? 1 : 0;
     }

@@ -30,7 +30,7 @@ std::string JoinWords(const std::vector<std::string>& words) {
 
 // "--jpg-quality=NUM" in bold and italic, as man pages write an option with its value.
 std::string OptionHeading(const OptionRow& row, std::string_view name) {
-  const std::string lower = settings::ToLowerAscii(name);
+  const std::string lower = util::ToLowerAscii(name);
   const std::string_view value = ValueNameOf(row);
   if (value.empty()) return Bold(lower);
   return Bold(lower + "=") + Italic(value);
@@ -68,8 +68,8 @@ std::string Facts(const OptionRow& row, const OptionDoc& doc) {
   }
   facts += " Default: " + DefaultOf(row) + ".";
   if (!row.profileName.empty()) {
-    facts += " In a profile file this option is named " + settings::ToLowerAscii(row.profileName) +
-             ", and " + settings::ToLowerAscii(row.name) + " is ignored there.";
+    facts += " In a profile file this option is named " + util::ToLowerAscii(row.profileName) +
+             ", and " + util::ToLowerAscii(row.name) + " is ignored there.";
   }
   return facts;
 }
@@ -95,7 +95,7 @@ void AppendSettingOptions(std::string& out) {
            RoffEscape(std::string(facts.text) + Facts(row, facts)) + "\n";
     if (!row.profileName.empty()) {
       out += ".TP\n" + OptionHeading(row, row.profileName) + "\n" +
-             RoffEscape("The name of " + settings::ToLowerAscii(row.name) + " in profile files.") +
+             RoffEscape("The name of " + util::ToLowerAscii(row.name) + " in profile files.") +
              "\n";
     }
   }

@@ -75,9 +75,11 @@ constexpr OptionDoc kOptionDocs[] = {
   {"--METADATA",               "", kNone, "",
    "What describes the picture in the JPEG: all writes the page's TIFF tags (Artist, Copyright, "
    "ImageDescription, Make, Model, Software, DateTime, Orientation) and its EXIF and GPS "
-   "directories as EXIF, with its XMP and IPTC blocks; nogps leaves out every GPS field and the "
-   "XMP location fields; none writes no EXIF, XMP or IPTC. Resolution and the colour profile are "
-   "written in every case. A block too large for its JPEG segment is left out."},
+   "directories as EXIF, with its XMP and IPTC blocks; nogps leaves out every GPS field, the "
+   "XMP location fields and the IPTC datasets that name a place (city, sub-location, province or "
+   "state, country, content location); none writes no EXIF, XMP or IPTC. Resolution and the "
+   "colour profile are written in every case. A block too large for its JPEG segment, or a "
+   "damaged IPTC block, is left out and the page still converts."},
   // Transform
   {"--ROTATION-TYPE",          "", kNone, "",
    "simple enlarges the page to hold the rotated picture and fills the corners with the "
@@ -249,7 +251,7 @@ std::vector<std::string_view> NamesOf(const CommandDoc& doc) {
 const CommandDoc* FindCommandDoc(std::string_view name) {
   for (const CommandDoc& doc : kCommandDocs) {
     for (const std::string_view spelling : NamesOf(doc)) {
-      if (settings::EqualsIgnoreCase(spelling, name)) return &doc;
+      if (util::EqualsIgnoreCase(spelling, name)) return &doc;
     }
   }
   return nullptr;
@@ -257,7 +259,7 @@ const CommandDoc* FindCommandDoc(std::string_view name) {
 
 const OptionDoc* FindOptionDoc(std::string_view name) {
   for (const OptionDoc& doc : kOptionDocs) {
-    if (settings::EqualsIgnoreCase(doc.name, name)) return &doc;
+    if (util::EqualsIgnoreCase(doc.name, name)) return &doc;
   }
   return nullptr;
 }
@@ -302,7 +304,7 @@ std::string DefaultOf(const OptionRow& row) {
   const std::string text = settings::DefaultText(d, true);
   if (row.kind == OptionKind::kKeyword) {
     return settings::keywords::KeywordName(
-        row.selector, static_cast<int>(settings::ParseLeadingInteger(text)), d.format);
+        row.selector, static_cast<int>(util::ParseLeadingInteger(text)), d.format);
   }
   if (text.empty()) return "none";
   return text;

@@ -194,13 +194,13 @@ void StoreValue(const OptionRow& row, std::string_view value) {
   const settings::SettingDescriptor& d = settings::Descriptor(row.target);
   switch (row.kind) {
     case kInteger: StoreInteger(d, ParseOptionInteger(value)); break;
-    case kKeyword: StoreInteger(d, kw::ParseKeyword(row.selector, settings::Trim(value))); break;
+    case kKeyword: StoreInteger(d, kw::ParseKeyword(row.selector, util::Trim(value))); break;
     case kFlag: StoreInteger(d, row.flagValue); break;
     case kText: settings::StringField(settings::g_settings, d) = std::string(value); break;
     case kRunValue:
     case kRunFlag: break;
     case kReal: {
-      const float real = settings::ParseLeadingReal(value);
+      const float real = util::ParseLeadingReal(value);
       if (settings::StorageOf(d.type) == settings::Storage::Float) {
         settings::FloatField(settings::g_settings, d) = real;
       } else {
@@ -238,7 +238,7 @@ const OptionRow* FindOption(std::string_view name, OptionSource source) {
     }
     const std::string_view rowName =
         source == OptionSource::kProfile && !row.profileName.empty() ? row.profileName : row.name;
-    if (settings::EqualsIgnoreCase(rowName, name)) return &row;
+    if (util::EqualsIgnoreCase(rowName, name)) return &row;
   }
   return nullptr;
 }
@@ -292,8 +292,8 @@ bool ReadProfile(const std::string& path) {
   const settings::PrefGroup* group = file->FindGroup("CLI");
   if (group == nullptr) return true;
   for (const settings::PrefEntry& entry : group->entries) {
-    const std::string name = settings::ToUpperAscii(entry.key);
-    const std::string_view value = settings::Trim(entry.value);
+    const std::string name = util::ToUpperAscii(entry.key);
+    const std::string_view value = util::Trim(entry.value);
     const OptionResult result =
         name == "--FILENAME-MASK"
             ? ApplyOption(name, WithoutEnclosingQuotes(value), OptionSource::kProfile)

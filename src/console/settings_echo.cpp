@@ -272,8 +272,8 @@ std::string ValueText(SettingId id, int form, std::string_view outputFormat) {
   switch (settings::StorageOf(d.type)) {
     case settings::Storage::String: return settings::StringField(settings::g_settings, d);
     case settings::Storage::Float:
-      return settings::FormatReal(settings::FloatField(settings::g_settings, d),
-                                  form == kTwoDecimals ? 2 : 6);
+      return util::FormatReal(settings::FloatField(settings::g_settings, d),
+                              form == kTwoDecimals ? 2 : 6);
     default: return std::to_string(IntegerValue(id));
   }
 }

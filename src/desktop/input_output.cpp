@@ -79,17 +79,17 @@ std::string RecentOutputFolder(int index) {
   }
   const auto tab = list.find('\t', start);
   const auto field = list.substr(start, tab == std::string_view::npos ? list.npos : tab - start);
-  return std::string(settings::Trim(field));
+  return std::string(util::Trim(field));
 }
 
 bool RememberOutputFolder(const std::string& folder) {
   if (folder.empty()) return false;
-  const std::string key = settings::ToUpperAscii(folder);
+  const std::string key = util::ToUpperAscii(folder);
   std::string list = folder;
   int entries = 1;
   for (int i = 0; i < OutFoldersNumber(); ++i) {
     const std::string item = RecentOutputFolder(i);
-    if (!item.empty() && entries < OutFoldersNumber() && settings::ToUpperAscii(item) != key) {
+    if (!item.empty() && entries < OutFoldersNumber() && util::ToUpperAscii(item) != key) {
       list += '\t';
       list += item;
       ++entries;

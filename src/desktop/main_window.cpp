@@ -294,7 +294,7 @@ void MainWindow::FillOutputFormatBox() {
   for (std::size_t i = 0; i < formats.size(); ++i) {
     const auto record = settings::formats::LookupOutputFormat(formats[i]);
     const std::string item =
-        settings::ToUpperAscii(formats[i]) + " (" + std::string(record.description) + ")";
+        util::ToUpperAscii(formats[i]) + " (" + std::string(record.description) + ")";
     outputFormatBox_->addItem(icon, QString::fromStdString(item), static_cast<int>(i));
     if (formats[i] == settings::g_settings.outputFormat) selected = static_cast<int>(i);
   }

@@ -60,9 +60,9 @@ engine::RenderRequest PreviewRequestFor(const settings::Settings& settings) {
   request.settings = settings;
   request.formatName = settings.outputFormat;
   if (const MainWindow* window = TheMainWindow()) {
-    request.inputPath = std::string(settings::Trim(window->InputField()->text().toStdString()));
+    request.inputPath = std::string(util::Trim(window->InputField()->text().toStdString()));
     request.outputFolder =
-        std::string(settings::Trim(window->OutputFolderBox()->currentText().toStdString()));
+        std::string(util::Trim(window->OutputFolderBox()->currentText().toStdString()));
     const auto formats = settings::formats::OutputFormatList();
     const int index = window->OutputFormatBox()->currentData().toInt();
     if (index >= 0 && static_cast<std::size_t>(index) < formats.size()) {

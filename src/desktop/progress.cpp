@@ -133,7 +133,7 @@ std::optional<engine::RunContext> PrepareDesktopRun() {
   if (window == nullptr) return std::nullopt;
   engine::Job& job = engine::g_job;
 
-  const std::string input(settings::Trim(window->InputField()->text().toStdString()));
+  const std::string input(util::Trim(window->InputField()->text().toStdString()));
   g_session.rememberedInputPath = input;
   job.inputs.clear();
   if (!input.empty() && platform::IsExistingFolder(input)) {
@@ -146,7 +146,7 @@ std::optional<engine::RunContext> PrepareDesktopRun() {
   const std::int32_t jobs = settings::g_settings.parallelJobs;
   job.parallelJobs = jobs > 0 ? jobs : platform::AvailableCores();
   job.outputFolder =
-      std::string(settings::Trim(window->OutputFolderBox()->currentText().toStdString()));
+      std::string(util::Trim(window->OutputFolderBox()->currentText().toStdString()));
 
   SetMainStatus("General", "Preparing");
   for (const PreRunCheck& check : kPreRunChecks) {

@@ -44,7 +44,7 @@ std::string SamplePath() {
   const auto formats = settings::formats::InputFormatList();
   std::mt19937 generator{std::random_device{}()};
   const auto pick = std::uniform_int_distribution<std::size_t>(0, formats.size() - 1)(generator);
-  return "/home/user/images/" + settings::ToLowerAscii(settings::kMakerFolder) + "." +
+  return "/home/user/images/" + util::ToLowerAscii(settings::kMakerFolder) + "." +
          std::string(formats[pick]);
 }
 constexpr const char* kSampleOutputFolder = "/home/user/converted/";

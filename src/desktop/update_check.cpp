@@ -190,7 +190,7 @@ void EndUpdateCheck() { g_updateCheck.End(); }
 
 void RunScheduledUpdateCheck(QWidget* parent) {
   auto& general = settings::g_settings;
-  const std::int64_t now = settings::LocalClockSeconds();
+  const std::int64_t now = util::LocalClockSeconds();
   if (!ScheduledCheckDue(general.updateRange, general.updateDate, now)) return;
   const bool check = Present(parent, UpdateBox::AskToCheck);
   // Set before the check so the question does not return however the check ends.

@@ -54,7 +54,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 long MillisecondsFromEnvironment(const char* name, long fallback) {
   const char* value = std::getenv(name);
   if (value == nullptr) return fallback;
-  const std::int64_t parsed = settings::ParseLeadingInteger(value);
+  const std::int64_t parsed = util::ParseLeadingInteger(value);
   return parsed > 0 && parsed <= fallback ? static_cast<long>(parsed) : fallback;
 }
 
@@ -82,8 +82,8 @@ std::string HostOf(const std::string& url) {
 // zero byte, blanks and line breaks trimmed, then its first three characters.
 std::string VersionTextOf(std::string_view body) {
   body = body.substr(0, body.find('\0'));
-  const std::string_view trimmed = settings::Trim(body, true);
-  return settings::Latin1ToUtf8(trimmed.substr(0, 3));
+  const std::string_view trimmed = util::Trim(body, true);
+  return util::Latin1ToUtf8(trimmed.substr(0, 3));
 }
 
 template <typename T>

@@ -20,7 +20,7 @@ std::string FromEnvironment(const char* name, std::string fallback) {
   const char* value = std::getenv(name);
   if (value == nullptr) return fallback;
   const std::string_view text = value;
-  const std::string lower = settings::ToLowerAscii(text);
+  const std::string lower = util::ToLowerAscii(text);
   const bool web = (lower.starts_with("http://") && lower.size() > 7) ||
                    (lower.starts_with("https://") && lower.size() > 8);
   return web ? std::string(text) : fallback;

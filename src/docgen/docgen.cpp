@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
       for (const std::string_view name : NamesOf(doc)) std::cout << name << "\n";
     }
     for (const OptionRow& row : OptionTable()) {
-      std::cout << quarlin::settings::ToLowerAscii(row.name) << "\n";
+      std::cout << quarlin::util::ToLowerAscii(row.name) << "\n";
       if (!row.profileName.empty()) {
-        std::cout << quarlin::settings::ToLowerAscii(row.profileName) << "\n";
+        std::cout << quarlin::util::ToLowerAscii(row.profileName) << "\n";
       }
     }
     return 0;

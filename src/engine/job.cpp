@@ -19,7 +19,7 @@ std::string LowerExtension(const std::string& path) {
   if (dot == std::string::npos) return {};
   const std::string tail = path.substr(dot + 1);
   if (tail.find_first_of(" /") != std::string::npos) return {};
-  return settings::ToLowerAscii(tail);
+  return util::ToLowerAscii(tail);
 }
 }  // namespace
 

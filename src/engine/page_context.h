@@ -31,9 +31,10 @@ struct PageContext {
 
   const RunContext& run;
   const FileContext& file;
-  int frameNumber = 0;     // 1-based page number in the input file
-  int sourceBitDepth = 0;  // bits per pixel as the page was taken, before any step
-  int width = 0;           // after rotation and resizing
+  int frameNumber = 0;               // 1-based page number in the input file
+  int sourceBitDepth = 0;            // bits per pixel as the page was taken, before any step
+  bool sourceColourPalette = false;  // taken as palette entries that are not all grey
+  int width = 0;                     // after rotation and resizing
   int height = 0;
   int outputBitDepth = 0;      // the depth the page is written with (after the auto choice)
   bool overlayColour = false;  // a frame or watermark laid colour on the page

@@ -12,6 +12,7 @@
 #include "engine/output/page_save.h"
 #include "engine/page_context.h"
 #include "engine/run_context.h"
+#include "engine/transform/bit_depth.h"
 #include "engine/worker.h"
 #include "settings/formats.h"
 
@@ -49,7 +50,7 @@ void RenderOpenPage(const RunContext& run, const FileContext& file, InputHandle&
     return;
   }
   PageContext page(run, file, index + 1, 0);
-  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
+  NoteSourcePage(page, taken.picture.get());
   taken.picture = FixOldJpegPage(std::move(taken.picture), input, taken.layout, run.limits);
   taken.picture = ConvertPageToSrgb(std::move(taken.picture), taken.layout, taken.colour,
                                     run.settings.iccHandling);

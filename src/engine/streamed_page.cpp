@@ -193,12 +193,9 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
       TIFFGetField(tiff, TIFFTAG_SUBIFD, &subCount, &subOffsets) == 1) {
     return false;
   }
-  std::uint32_t length = 0;
-  void* data = nullptr;
   // A page with a short strip is the whole-page path's to refuse, with its reason.
   return ChooseDecoder(layout) == PageDecoder::kPlain && !layout.tiled &&
          ShortStoredBlock(tiff, layout).empty() &&
-         TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &length, &data) != 1 &&
          static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
              std::uint64_t{layout.width} * layout.samplesPerPixel;
 }

@@ -233,7 +233,7 @@ PageOutcome ConvertPageWithin(PageBudget* budget, const RunContext& run, const F
 // A text watermark's "%bpp%" shows the depth of the page before: then the pages of a file
 // depend on each other and go one after the other.
 bool PagesDependOnEachOther(const settings::Settings& s) {
-  return s.doWatermark == 1 && settings::FindIgnoreCase(s.text, "%bpp%") != std::string::npos;
+  return s.doWatermark == 1 && util::FindIgnoreCase(s.text, "%bpp%") != std::string::npos;
 }
 
 // One page converted beside others, with what it leaves for the file in page order.
@@ -410,8 +410,8 @@ bool SkipWhenDone(const RunContext& run, const FileContext& file, FileOutcome& o
 // the watermark use them, files are converted one after the other in input order.
 bool UsesFileSequence(const settings::Settings& s) {
   const auto uses = [](const std::string& text) {
-    return settings::FindIgnoreCase(text, "%n%") != std::string::npos ||
-           settings::FindIgnoreCase(text, "%rnd%") != std::string::npos;
+    return util::FindIgnoreCase(text, "%n%") != std::string::npos ||
+           util::FindIgnoreCase(text, "%rnd%") != std::string::npos;
   };
   return uses(s.filenameMask) || (s.doWatermark == 1 && uses(s.text));
 }
@@ -536,7 +536,7 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
     ReportPageNotes(run, page.frameNumber);
     return PageFailed(run, std::move(outcome), CurrentPageReport().reason);
   }
-  page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));
+  NoteSourcePage(page, taken.picture.get());
   if (FreeImage_GetWidth(taken.picture.get()) == 0 ||
       FreeImage_GetHeight(taken.picture.get()) == 0) {
     outcome.outcome = Outcome::kSkipped;

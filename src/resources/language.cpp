@@ -53,7 +53,7 @@ void ResetLanguageTable() {
 
 void BuildLanguageTableFrom(std::span<const LanguagePair> pairs) {
   const auto isMarker = [](std::string_view text, std::string_view marker) {
-    return settings::ToUpperAscii(text) == marker;
+    return util::ToUpperAscii(text) == marker;
   };
 
   std::size_t groupCount = 0;
@@ -79,12 +79,12 @@ void BuildLanguageTableFrom(std::span<const LanguagePair> pairs) {
     if (isMarker(pair.first, kGroupMarker)) {
       table.groups[g].lastEntry = n;
       ++g;
-      table.groups[g].name = settings::ToUpperAscii(pair.second);
+      table.groups[g].name = util::ToUpperAscii(pair.second);
       table.groups[g].firstEntry = n + 1;
       continue;
     }
     ++n;
-    std::string joined = settings::ToUpperAscii(pair.first);
+    std::string joined = util::ToUpperAscii(pair.first);
     joined += kSeparator;
     joined += pair.second;
     table.keys[static_cast<std::size_t>(n)] = std::move(joined);
@@ -106,8 +106,8 @@ void BuildLanguageTable() { BuildLanguageTableFrom(EnglishLanguagePairs()); }
 std::string LanguageText(std::string_view group, std::string_view key) {
   LanguageTable& table = g_languageTable;
   table.lastComparisons = 0;
-  const std::string wantedGroup = settings::ToUpperAscii(group);
-  const std::string wantedKey = settings::ToUpperAscii(key);
+  const std::string wantedGroup = util::ToUpperAscii(group);
+  const std::string wantedKey = util::ToUpperAscii(key);
 
   const auto cached = static_cast<std::size_t>(table.cachedGroup);
   if (cached == 0 || cached >= table.groups.size() || table.groups[cached].name != wantedGroup) {
@@ -143,7 +143,7 @@ std::string ExpandPlaceholders(std::string_view text, std::string_view s1, std::
   // filled by a later one.
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     if (arguments[k].empty()) continue;
-    result = settings::ReplaceAllIgnoreCase(result, kPlaceholders[k], arguments[k]);
+    result = util::ReplaceAllIgnoreCase(result, kPlaceholders[k], arguments[k]);
   }
   return result;
 }

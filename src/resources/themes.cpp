@@ -25,8 +25,8 @@ InstalledThemes g_installedThemes;
 
 namespace {
 
-using settings::EqualsIgnoreCase;
-using settings::FindIgnoreCase;
+using util::EqualsIgnoreCase;
+using util::FindIgnoreCase;
 
 constexpr std::string_view kThemeConfigEntry = "theme.cfg";
 // Listing reads only this much of each theme.cfg, so its [Theme] Name line must lie within it.

@@ -75,7 +75,7 @@ std::string ValueText(Settings& record, const SettingDescriptor& d) {
   switch (StorageOf(d.type)) {
     case Storage::Int8: return std::to_string(static_cast<int>(Int8Field(record, d)));
     case Storage::Int32: return std::to_string(Int32Field(record, d));
-    case Storage::Float: return FormatReal(FloatField(record, d), 6);
+    case Storage::Float: return util::FormatReal(FloatField(record, d), 6);
     case Storage::String: return SingleLine(StringField(record, d));
   }
   return {};
@@ -85,12 +85,12 @@ std::optional<std::int64_t> IntegerValue(const PrefFile& file, std::string_view 
                                          std::string_view key) {
   const auto value = file.Value(group, key);
   if (!value) return std::nullopt;
-  return ParseLeadingInteger(*value);
+  return util::ParseLeadingInteger(*value);
 }
 
 // Files written by older versions kept some values in other forms or under other keys.
 void UpgradeOlderVersion(int version, const PrefFile* file) {
-  if (version < 11 && FindIgnoreCase(g_settings.filenameMask, "%ext%") == std::string::npos) {
+  if (version < 11 && util::FindIgnoreCase(g_settings.filenameMask, "%ext%") == std::string::npos) {
     g_settings.filenameMask += ".%ext%";
   }
   if (version < 14 && g_settings.rawLoadAs != 0) g_settings.rawLoadAs += 2;

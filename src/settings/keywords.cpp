@@ -188,7 +188,7 @@ constexpr std::array kRows = {
 int ParseKeyword(int selector, std::string_view text) {
   // The keywords are ASCII, so an ASCII upper-casing finds every match a locale-aware one
   // would, and gives the same answer whatever locale the desktop toolkit installed.
-  const std::string upper = ToUpperAscii(text);
+  const std::string upper = util::ToUpperAscii(text);
   for (const Row& row : kRows) {
     if (row.selector == selector && row.use == Use::kParseAndName && row.keyword == upper) {
       return row.code;
@@ -203,9 +203,9 @@ std::string KeywordName(int selector, int code, std::string_view outputFormat) {
   const bool byFormat = selector == kCompression;
   for (const Row& row : kRows) {
     if (row.selector != selector || row.code != code) continue;
-    if (byFormat ? (row.use == Use::kFormatName && EqualsIgnoreCase(row.format, outputFormat))
+    if (byFormat ? (row.use == Use::kFormatName && util::EqualsIgnoreCase(row.format, outputFormat))
                  : row.use != Use::kFormatName) {
-      return ToLowerAscii(row.keyword);
+      return util::ToLowerAscii(row.keyword);
     }
   }
   return {};
@@ -215,7 +215,7 @@ std::vector<std::string> KeywordList(int selector) {
   std::vector<std::string> words;
   for (const Row& row : kRows) {
     if (row.selector != selector || row.use != Use::kParseAndName) continue;
-    std::string word = ToLowerAscii(row.keyword);
+    std::string word = util::ToLowerAscii(row.keyword);
     if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
   }
   return words;

@@ -101,7 +101,7 @@ void ParseLine(std::string_view line, int number, PrefFile& file) {
     entry.key = std::string(TrimTrailing(line));
   } else {
     entry.key = std::string(TrimTrailing(line.substr(0, equals)));
-    entry.value = std::string(Trim(line.substr(equals + 1)));
+    entry.value = std::string(util::Trim(line.substr(equals + 1)));
   }
   file.groups.back().entries.push_back(std::move(entry));
 }
@@ -110,7 +110,7 @@ void ParseLine(std::string_view line, int number, PrefFile& file) {
 
 const PrefGroup* PrefFile::FindGroup(std::string_view name) const {
   for (const PrefGroup& group : groups) {
-    if (EqualsIgnoreCase(group.name, name)) return &group;
+    if (util::EqualsIgnoreCase(group.name, name)) return &group;
   }
   return nullptr;
 }
@@ -119,7 +119,7 @@ std::optional<std::string> PrefFile::Value(std::string_view group, std::string_v
   const PrefGroup* found = FindGroup(group);
   if (found == nullptr) return std::nullopt;
   for (const PrefEntry& entry : found->entries) {
-    if (EqualsIgnoreCase(entry.key, key)) return entry.value;
+    if (util::EqualsIgnoreCase(entry.key, key)) return entry.value;
   }
   return std::nullopt;
 }
@@ -128,7 +128,7 @@ PrefFile ParsePrefText(std::string_view bytes) {
   if (bytes.size() > kMaxPrefFileBytes) bytes = bytes.substr(0, kMaxPrefFileBytes);
   const std::string text = bytes.starts_with(kByteOrderMark)
                                ? SanitizeUtf8(bytes.substr(kByteOrderMark.size()))
-                               : Latin1ToUtf8(bytes);
+                               : util::Latin1ToUtf8(bytes);
   PrefFile file;
   const std::string_view all(text);
   std::size_t start = 0;

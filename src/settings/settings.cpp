@@ -36,7 +36,7 @@ int CentredPosition(int screen, int window) {
   return screen > window ? (screen - window) / 2 : 100;
 }
 
-std::int32_t Now() { return static_cast<std::int32_t>(LocalClockSeconds()); }
+std::int32_t Now() { return static_cast<std::int32_t>(util::LocalClockSeconds()); }
 
 }  // namespace
 
@@ -48,13 +48,14 @@ const SettingDescriptor& Descriptor(SettingId id) { return kTable[static_cast<st
 
 const SettingDescriptor* FindSetting(std::string_view group, std::string_view key) {
   for (const auto& d : kTable) {
-    if (EqualsIgnoreCase(GroupName(d.group), group) && EqualsIgnoreCase(d.key, key)) return &d;
+    if (util::EqualsIgnoreCase(GroupName(d.group), group) && util::EqualsIgnoreCase(d.key, key))
+      return &d;
   }
   return nullptr;
 }
 
 const SettingDescriptor* BitDepthSetting(std::string_view formatId) {
-  return FindSetting("Output", ToUpperAscii(formatId) + " BPP");
+  return FindSetting("Output", util::ToUpperAscii(formatId) + " BPP");
 }
 
 std::int8_t& Int8Field(Settings& record, const SettingDescriptor& d) {
@@ -81,12 +82,12 @@ std::string& StringField(Settings& record, const SettingDescriptor& d) {
 void SetFromText(Settings& record, const SettingDescriptor& d, std::string_view text) {
   switch (StorageOf(d.type)) {
     case Storage::Int8:
-      Int8Field(record, d) = static_cast<std::int8_t>(ParseLeadingInteger(text));
+      Int8Field(record, d) = static_cast<std::int8_t>(util::ParseLeadingInteger(text));
       break;
     case Storage::Int32:
-      Int32Field(record, d) = static_cast<std::int32_t>(ParseLeadingInteger(text));
+      Int32Field(record, d) = static_cast<std::int32_t>(util::ParseLeadingInteger(text));
       break;
-    case Storage::Float: FloatField(record, d) = ParseLeadingReal(text); break;
+    case Storage::Float: FloatField(record, d) = util::ParseLeadingReal(text); break;
     case Storage::String: StringField(record, d) = std::string(text); break;
   }
 }

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-namespace quarlin::settings {
+namespace quarlin::util {
 
 namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -146,4 +146,4 @@ std::int64_t LocalSecondsToUtc(std::int64_t localSeconds) {
   return static_cast<std::int64_t>(std::mktime(&fields));
 }
 
-}  // namespace quarlin::settings
+}  // namespace quarlin::util

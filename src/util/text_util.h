@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarlin::settings {
+namespace quarlin::util {
 
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
@@ -39,4 +39,4 @@ std::int64_t LocalClockSeconds();
 // Converts such a local date-time to a real time_t with the local time zone.
 std::int64_t LocalSecondsToUtc(std::int64_t localSeconds);
 
-}  // namespace quarlin::settings
+}  // namespace quarlin::util

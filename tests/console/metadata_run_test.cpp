@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/iptc_fixtures.h"
 #include "support/test_support.h"
 
 namespace quarlin::console {
@@ -24,6 +25,7 @@ struct Tags {
   std::size_t longText = 0;  // an ImageDescription of this many bytes instead
   bool exif = true;
   bool gps = true;
+  std::vector<std::uint8_t> iptc = test::IptcBlock(test::HarbourDatasets());
 };
 
 // An RGB page with the descriptive tags, Orientation 6, and EXIF and GPS directories, all
@@ -51,6 +53,10 @@ void WritePage(const std::string& path, const Tags& tags) {
   if (!tags.xmp.empty()) {
     TIFFSetField(tif, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(tags.xmp.size()),
                  tags.xmp.data());
+  }
+  if (!tags.iptc.empty()) {
+    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(tags.iptc.size()),
+                 tags.iptc.data());
   }
   if (tags.exif) TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t{0});
   if (tags.gps) TIFFSetField(tif, TIFFTAG_GPSIFD, std::uint64_t{0});
@@ -167,6 +173,11 @@ TEST_F(MetadataRunTest, EveryTiffTagReachesTheExifBlockWithItsValue) {
     {"GPS:GPSLongitudeRef",   "E"},
     {"XMP-photoshop:City",    "Haarlem"},
     {"XMP-dc:Title",          "Harbour"},
+    {"IPTC:Keywords",         "harbour, dawn"},
+    {"IPTC:Caption-Abstract", "Boats at the quay"},
+    {"IPTC:By-line",          "Jane Doe"},
+    {"IPTC:City",             "Haarlem"},
+    {"IPTC:Country-PrimaryLocationName", "Netherlands"},
   };
   // clang-format on
   for (const auto& [key, value] : expected) {
@@ -189,6 +200,11 @@ TEST_F(MetadataRunTest, NoGpsAndNoneLeaveOutWhatTheySay) {
   EXPECT_FALSE(noGps.count("XMP-exif:GPSLatitude"));
   EXPECT_EQ(noGps.at("IFD0:Artist"), "Jane Doe");
   EXPECT_EQ(noGps.at("XMP-dc:Title"), "Harbour");
+  for (const char* place : {"IPTC:City", "IPTC:Sub-location", "IPTC:Country-PrimaryLocationName"}) {
+    EXPECT_FALSE(noGps.count(place)) << place;
+  }
+  EXPECT_EQ(noGps.at("IPTC:Keywords"), "harbour, dawn");
+  EXPECT_EQ(noGps.at("IPTC:Caption-Abstract"), "Boats at the quay");
 
   const auto none = Convert(tags, {"--metadata=none"});
   for (const char* group : {"IFD0", "ExifIFD", "GPS", "XMP-dc", "XMP-photoshop", "IPTC"}) {
@@ -245,6 +261,46 @@ TEST_F(MetadataRunTest, ADamagedExifDirectoryIsLeftOutAndThePageConverts) {
   const auto exif = ExifTool(dir_ / "out/page.jpg");
   EXPECT_EQ(exif.at("IFD0:Artist"), "Jane Doe");
   EXPECT_EQ(exif.at("File:ImageWidth"), "24");
+}
+
+TEST_F(MetadataRunTest, TheIptcBlockReachesTheJpegWhetherThePageStreamsOrNot) {
+  // Without EXIF directories the plain page is written while it is decoded; with them, or
+  // with a step that changes pixels, it is converted whole.
+  struct Case {
+    const char* name;
+    bool directories;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"streamed", false, {}},
+      {"whole, directories", true, {}},
+      {"whole, flipped", false, {"--flip-vertical"}},
+  };
+  for (const Case& c : cases) {
+    Tags tags;
+    tags.exif = tags.gps = c.directories;
+    const auto written = Convert(tags, c.options);
+    ASSERT_TRUE(written.count("IPTC:Keywords")) << c.name;
+    EXPECT_EQ(written.at("IPTC:Keywords"), "harbour, dawn") << c.name;
+    EXPECT_EQ(written.at("IPTC:Caption-Abstract"), "Boats at the quay") << c.name;
+    const auto none = Convert(tags, [&] {
+      auto options = c.options;
+      options.push_back("--metadata=none");
+      return options;
+    }());
+    EXPECT_FALSE(HasGroup(none, "IPTC")) << c.name;
+  }
+}
+
+TEST_F(MetadataRunTest, ADamagedIptcBlockIsLeftOutAndThePageConverts) {
+  Tags tags;
+  tags.iptc.resize(tags.iptc.size() - 3);  // the last dataset runs past the block's end
+  test::RunResult run;
+  const auto exif = Convert(tags, {}, &run);
+  EXPECT_FALSE(HasGroup(exif, "IPTC"));
+  EXPECT_EQ(exif.at("IFD0:Artist"), "Jane Doe");
+  EXPECT_NE(run.output.find("[WARNING] Page 1: the page's IPTC block of"), std::string::npos)
+      << run.output;
 }
 
 TEST_F(MetadataRunTest, APageWithoutTagsGetsNoExifBlock) {

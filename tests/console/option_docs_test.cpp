@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kWhere = "src/console/option_docs.cpp";
 
 // The lower-case name as the man page source spells it: "\-\-jpg\-quality".
-std::string ManSpelling(std::string_view name) { return RoffEscape(settings::ToLowerAscii(name)); }
+std::string ManSpelling(std::string_view name) { return RoffEscape(util::ToLowerAscii(name)); }
 
 TEST(OptionDocsTest, EveryNameTheCommandLineReadsIsDescribed) {
   for (const std::string_view name : CommandLineNames()) {
@@ -54,7 +54,7 @@ TEST(OptionDocsTest, NoDescriptionIsLeftForANameThatIsGone) {
   for (const CommandDoc& doc : CommandDocs()) {
     for (const std::string_view spelling : NamesOf(doc)) {
       const bool read = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
-        return settings::EqualsIgnoreCase(name, spelling);
+        return util::EqualsIgnoreCase(name, spelling);
       });
       EXPECT_TRUE(read) << spelling << " is described in " << kWhere
                         << " but the command line does not read it";

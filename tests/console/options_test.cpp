@@ -40,7 +40,7 @@ TEST_F(OptionsTest, TableHoldsEveryOptionOnceWithUsableRows) {
   std::set<std::string_view> names;
   for (const OptionRow& row : table) {
     EXPECT_TRUE(row.name.starts_with("--")) << row.name;
-    EXPECT_EQ(settings::ToUpperAscii(row.name), row.name);
+    EXPECT_EQ(util::ToUpperAscii(row.name), row.name);
     EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
     if (!row.profileName.empty()) {
       EXPECT_TRUE(names.insert(row.profileName).second);

@@ -439,14 +439,14 @@ TEST_F(UpdateCheckTest, IntervalsByRange) {
 TEST_F(UpdateCheckTest, DueQuestionAnsweredNoOnlyMovesTheDate) {
   auto& general = settings::g_settings;
   general.updateRange = 0;
-  const std::int64_t before = settings::LocalClockSeconds();
+  const std::int64_t before = util::LocalClockSeconds();
   general.updateDate = static_cast<std::int32_t>(before - 2 * 86400);
   ScheduledCheckAndWait();
   EXPECT_EQ(Kinds(), std::vector<UpdateBox>{UpdateBox::AskToCheck});
   EXPECT_EQ(g_seen.boxes[0].title, resources::LanguageText("Msg", "Check for Updates"));
   EXPECT_EQ(g_seen.boxes[0].text, resources::LanguageText("Msg", "Ask check for updates"));
   EXPECT_GE(general.updateDate, before);
-  EXPECT_LE(general.updateDate, settings::LocalClockSeconds());
+  EXPECT_LE(general.updateDate, util::LocalClockSeconds());
 
   // Not again the same day.
   g_seen.boxes.clear();
@@ -458,7 +458,7 @@ TEST_F(UpdateCheckTest, DueQuestionAnsweredYesRunsTheCheck) {
   LocalHttpServer server({kOkHead + "320"});
   ScopedEnvironment url("QUARLIN_UPDATE_URL", server.Url("/v"));
   settings::g_settings.updateRange = 1;
-  const std::int64_t before = settings::LocalClockSeconds();
+  const std::int64_t before = util::LocalClockSeconds();
   settings::g_settings.updateDate = static_cast<std::int32_t>(before - 8 * 86400);
   g_seen.answer = true;
   ScheduledCheckAndWait();
@@ -469,7 +469,7 @@ TEST_F(UpdateCheckTest, DueQuestionAnsweredYesRunsTheCheck) {
 
 TEST_F(UpdateCheckTest, NoQuestionBeforeTheIntervalOrWhenNever) {
   auto& general = settings::g_settings;
-  const std::int64_t now = settings::LocalClockSeconds();
+  const std::int64_t now = util::LocalClockSeconds();
   struct Case {
     int range;
     std::int64_t age;

@@ -13,6 +13,7 @@
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
+#include "engine/iptc_fixtures.h"
 #include "engine/output/metadata_blocks.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
@@ -131,6 +132,27 @@ TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
   }
   // The corpus holds plain 8-bit RGB and grey pages in strips.
   EXPECT_GT(streamedPages, 10);
+}
+
+TEST_F(StreamedPageTest, APageWithAnIptcBlockStreamsWithItIntoTheWholePageFile) {
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::RgbPage(
+      40, 30, 8, [](unsigned x, unsigned y, unsigned c) { return (x * 5 + y * (c + 2)) & 0xFF; }));
+  pages.push_back(test::GreyPage(40, 30, 8, [](unsigned x, unsigned y) { return x ^ y; }));
+  for (test::FixturePage& page : pages) page.iptc = test::IptcBlock(test::HarbourDatasets());
+  const std::string input = Path("iptc.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+    const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+    std::string problem;
+    ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, 90), problem)) << problem;
+    ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, 90)));
+    const std::string bytes = test::ReadFile(streamed);
+    EXPECT_EQ(bytes, test::ReadFile(whole)) << "page " << index + 1;
+    const auto segments = test::JpegSegments(bytes, 0xED);
+    ASSERT_EQ(segments.size(), 1U) << "page " << index + 1;
+    EXPECT_EQ(test::IptcDatasetsOfSegment(segments[0]), test::HarbourDatasets());
+  }
 }
 
 TEST_F(StreamedPageTest, LayoutsTheRowDecoderDoesNotTakeAreLeftToTheWholePagePath) {

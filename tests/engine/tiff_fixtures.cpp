@@ -153,6 +153,10 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
       TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()),
                    page.iccProfile.data());
     }
+    if (!page.iptc.empty()) {
+      TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(page.iptc.size()),
+                   page.iptc.data());
+    }
     const std::size_t rowBytes = page.pixels.size() / page.height;
     std::vector<std::uint8_t> row(rowBytes);
     for (std::uint32_t y = 0; y < page.height; ++y) {

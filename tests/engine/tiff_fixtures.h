@@ -27,6 +27,7 @@ struct FixturePage {
   std::vector<std::uint8_t> pixels;            // packed rows, top row first
   std::vector<std::uint16_t> colourMap;        // palette pages: red, green, blue tables
   std::vector<std::uint8_t> iccProfile;
+  std::vector<std::uint8_t> iptc;  // an IPTC block, stored as bytes
 };
 
 // A page of `bits` 1-, 2-, 4-, 8- or 16-bit grey samples from value(x, y) (0..2^bits-1).

@@ -276,6 +276,89 @@ TEST_F(WorkerTest, ColourLaidOnAGreyPageKeepsColourAtTheAutomaticDepth) {
   EXPECT_EQ(FreeImage_GetBPP(test::LoadPicture(WrittenFiles(outcome).back()).get()), 8U);
 }
 
+TEST_F(WorkerTest, APalettePageKeepsItsColoursWhateverStepTurnsItIntoRgb) {
+  // Stripes ten pixels wide of four palette entries; the steps below lay only grey or
+  // nothing, and reach the page's colours only through its conversion to RGB.
+  const std::vector<std::uint32_t> colours{0xE02020, 0x20C020, 0x2040E0, 0xE0C020};
+  const auto stripe = [](unsigned x) { return (x / 10) % 4; };
+  const std::string palette = dir_ / "palette.tif";
+  ASSERT_TRUE(test::WriteTiff(
+      palette,
+      {test::PalettePage(80, 40, 8, colours, [&](unsigned x, unsigned) { return stripe(x); })}));
+  const std::string greys = dir_ / "greys.tif";
+  ASSERT_TRUE(
+      test::WriteTiff(greys, {test::PalettePage(80, 40, 8, {0x808080, 0x202020, 0xE0E0E0, 0x404040},
+                                                [&](unsigned x, unsigned) { return stripe(x); })}));
+  struct Case {
+    const char* name;
+    std::function<void(settings::Settings&)> steps;
+    bool turned;  // the page is turned by 180 degrees
+  };
+  const Case cases[] = {
+      {"no step", [](settings::Settings&) {}, false},
+      {"grey frame",
+       [](settings::Settings& s) {
+         s.doFrame = 1;
+         s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = 4;
+         s.solidLeftColor = s.solidRightColor = s.solidTopColor = s.solidBottomColor = "808080";
+       },
+       false},
+      {"invisible frame",
+       [](settings::Settings& s) {
+         s.doFrame = 1;
+         s.solidLeft = 4;
+         s.solidOpacity = 0;
+       },
+       false},
+      {"white text watermark",
+       [](settings::Settings& s) {
+         s.doWatermark = 1;
+         s.text = "Hi";
+         s.fontColor = "FFFFFF";
+         s.backOpacity = 0;
+       },
+       false},
+      {"half turn",
+       [](settings::Settings& s) {
+         s.doImageRotation = 1;
+         s.imageRotation = 180;
+       },
+       true},
+  };
+  run_.watermarkFont = LoadWatermarkFont(run_.settings);
+  ASSERT_TRUE(run_.watermarkFont);
+  const settings::Settings plain = run_.settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_.settings = plain;
+    c.steps(run_.settings);
+    FileOutcome outcome = ConvertFile(run_, File(palette));
+    ASSERT_EQ(outcome.outcome, Outcome::kConverted);
+    const Bitmap written = test::LoadPicture(WrittenFiles(outcome).front());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(FreeImage_GetBPP(written.get()), 24U);
+    // Stripe centres on a middle row, away from the frame and the text in the top left.
+    for (unsigned x = 15; x < 75; x += 10) {
+      const std::uint32_t expected = colours[stripe(c.turned ? 79 - x : x)];
+      const test::Pixel seen = test::PixelAt(written.get(), x, 30);
+      EXPECT_NEAR(seen.red, static_cast<int>(expected >> 16), 24) << "x " << x;
+      EXPECT_NEAR(seen.green, static_cast<int>((expected >> 8) & 0xFF), 24) << "x " << x;
+      EXPECT_NEAR(seen.blue, static_cast<int>(expected & 0xFF), 24) << "x " << x;
+    }
+    // A palette of greys only, or a colour palette made grey by the greyscale step, is
+    // still written as 8-bit grey.
+    if (std::string(c.name) != "no step") {
+      outcome = ConvertFile(run_, File(greys));
+      ASSERT_EQ(outcome.outcome, Outcome::kConverted);
+      EXPECT_EQ(FreeImage_GetBPP(test::LoadPicture(WrittenFiles(outcome).front()).get()), 8U);
+      run_.settings.doImageGreyscale = 1;
+      outcome = ConvertFile(run_, File(palette));
+      ASSERT_EQ(outcome.outcome, Outcome::kConverted);
+      EXPECT_EQ(FreeImage_GetBPP(test::LoadPicture(WrittenFiles(outcome).front()).get()), 8U);
+    }
+  }
+}
+
 TEST_F(WorkerTest, TheWorkerCountsConvertedFilesInTheRunStatus) {
   g_job.inputs[Input("one.tif", 1)] = InputEntry{};
   g_job.inputs[(dir_.path() / "missing.tif").string()] = InputEntry{};

@@ -126,7 +126,7 @@ TEST_F(LanguageTest, GroupsAreStoredInOrderAndSortedByKey) {
       if (i > group.firstEntry) {
         EXPECT_LT(g_languageTable.keys[static_cast<std::size_t>(i - 1)], key) << group.name;
       }
-      EXPECT_EQ(key, settings::ToUpperAscii(key));
+      EXPECT_EQ(key, util::ToUpperAscii(key));
     }
   }
   EXPECT_EQ(static_cast<std::size_t>(next), g_languageTable.keys.size());

@@ -37,7 +37,7 @@ std::vector<Element> SplitList(std::string_view list, Read read) {
     const std::size_t comma = list.find(',', start);
     const std::string_view element = list.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    elements.push_back(read(settings::Trim(element)));
+    elements.push_back(read(util::Trim(element)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -29,7 +29,7 @@ int SpinField::Clamp(long long value) const {
 
 QString SpinField::TextOf(int position) const {
   if (!hundredths_) return QString::number(position);
-  return QString::fromStdString(settings::FormatReal(static_cast<float>(position) / 100.0f, 2));
+  return QString::fromStdString(util::FormatReal(static_cast<float>(position) / 100.0f, 2));
 }
 
 void SpinField::SetPosition(int position) {
@@ -56,15 +56,15 @@ void SpinField::stepBy(int steps) {
 
 void SpinField::TextEdited(const QString& qtext) {
   const std::string text = qtext.toStdString();
-  const std::string_view trimmed = settings::Trim(text);
+  const std::string_view trimmed = util::Trim(text);
   if (!hundredths_) {
-    position_ = Clamp(settings::ParseLeadingInteger(text));
+    position_ = Clamp(util::ParseLeadingInteger(text));
     // An empty field or a lone sign is the start of a number still being typed: the slider
     // follows, the text is left for the next key.
     const bool unfinished = trimmed.empty() || trimmed == "-" || trimmed == "+";
     if (!unfinished && TextOf(position_) != qtext) lineEdit()->setText(TextOf(position_));
   } else {
-    const double value = static_cast<double>(settings::ParseLeadingReal(text)) * 100.0;
+    const double value = static_cast<double>(util::ParseLeadingReal(text)) * 100.0;
     long long hundredths = 0;
     if (std::isnan(value)) {
       hundredths = minimum_;

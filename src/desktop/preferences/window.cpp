@@ -83,7 +83,7 @@ std::int64_t ReadNumber(SettingId id) {
       return std::isfinite(value) ? std::llround(std::clamp(value, -2.0e9f, 2.0e9f)) : 0;
     }
     case settings::Storage::String:
-      return settings::ParseLeadingInteger(settings::StringField(settings::g_settings, d));
+      return util::ParseLeadingInteger(settings::StringField(settings::g_settings, d));
   }
   return 0;
 }
@@ -571,7 +571,7 @@ void PreferencesWindow::FillRow(Row& row) {
       } else {
         std::vector<std::pair<std::string, std::string>> themes(names.begin(), names.end());
         std::stable_sort(themes.begin(), themes.end(), [](const auto& a, const auto& b) {
-          return settings::ToLowerAscii(a.first) < settings::ToLowerAscii(b.first);
+          return util::ToLowerAscii(a.first) < util::ToLowerAscii(b.first);
         });
         if (themes.size() > kMaxThemes) themes.resize(kMaxThemes);
         for (const auto& [identifier, name] : themes) {
@@ -588,7 +588,7 @@ void PreferencesWindow::FillRow(Row& row) {
       list->clear();
       const auto formats = FormatListOf(rowSpec.control);
       for (std::size_t i = 0; i < formats.size(); ++i) {
-        list->addItem(FormatIcon(), QText(settings::ToUpperAscii(formats[i])), static_cast<int>(i));
+        list->addItem(FormatIcon(), QText(util::ToUpperAscii(formats[i])), static_cast<int>(i));
       }
       const std::string& chosen = TextSetting(setting);
       const auto found = std::find(formats.begin(), formats.end(), chosen);
@@ -628,7 +628,7 @@ void PreferencesWindow::StoreRow(const Row& row) {
     case Control::Text:
     case Control::ImageFile: TextSetting(setting) = CleanText(lineText(row.field)); break;
     case Control::Number:
-      StoreNumber(setting, settings::ParseLeadingInteger(lineText(row.field)));
+      StoreNumber(setting, util::ParseLeadingInteger(lineText(row.field)));
       if (rowSpec.unitSetting != kNoSetting)
         StoreNumber(rowSpec.unitSetting, row.unit->currentIndex());
       break;
@@ -664,7 +664,7 @@ void PreferencesWindow::StoreRow(const Row& row) {
     case Control::BitDepth:
       StoreNumber(setting, list->currentIndex() <= 0
                                ? 0
-                               : settings::ParseLeadingInteger(list->currentText().toStdString()));
+                               : util::ParseLeadingInteger(list->currentText().toStdString()));
       break;
   }
 }
@@ -798,11 +798,10 @@ void PreferencesWindow::ChooseListColour(Row& row) {
 void PreferencesWindow::ChooseFont(Row& row) {
   auto* list = static_cast<QComboBox*>(row.field);
   auto* sizeField = FieldOf<QLineEdit>(SettingId::fontSize);
-  const int size =
-      sizeField != nullptr
-          ? static_cast<int>(std::clamp<std::int64_t>(
-                settings::ParseLeadingInteger(sizeField->text().toStdString()), 0, 10000))
-          : 0;
+  const int size = sizeField != nullptr
+                       ? static_cast<int>(std::clamp<std::int64_t>(
+                             util::ParseLeadingInteger(sizeField->text().toStdString()), 0, 10000))
+                       : 0;
   const std::optional<ChosenFont> chosen =
       preferences::ChooseFont(this, list->currentText().toStdString(), size);
   if (!chosen) return;
@@ -829,7 +828,7 @@ void PreferencesWindow::ChooseFont(Row& row) {
 
 void PreferencesWindow::ChooseImage(Row& row) {
   auto* field = static_cast<QLineEdit*>(row.field);
-  const std::string preset(settings::Trim(field->text().toStdString()));
+  const std::string preset(util::Trim(field->text().toStdString()));
   const std::string path = preferences::ChooseImageFile(
       this, resources::LanguageText("Dialog", "Select Watermark Image"), preset,
       WatermarkImageFilter());

@@ -15,7 +15,7 @@ bool MaskNeedsConversion(const settings::Settings& s) {
   constexpr std::array<std::string_view, 5> kKnownLate = {"%bpp%", "%width%", "%height%", "%rnd%",
                                                           "%n%"};
   for (const std::string_view token : kKnownLate) {
-    if (settings::FindIgnoreCase(s.filenameMask, token) != std::string::npos) {
+    if (util::FindIgnoreCase(s.filenameMask, token) != std::string::npos) {
       return true;
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/output/iptc_segment.h"
+
 namespace quarlin::engine {
 
 namespace {
@@ -116,6 +118,7 @@ bool JpegHeaderFromPicture(FIBITMAP* picture, int flags, JpegPageHeader& header)
       FreeImage_GetTagValue(tag) != nullptr) {
     header.exifRaw = BytesOf(FreeImage_GetTagValue(tag), FreeImage_GetTagLength(tag));
   }
+  header.iptc = IptcSegmentOf(picture);
   return true;
 }
 
@@ -249,6 +252,11 @@ void JpegRowWriter::WriteMarkers(const JpegPageHeader& header) {
           static_cast<unsigned>(std::min<std::size_t>(exif.size() - i, kExifChunkBytes));
       jpeg_write_marker(&info_, JPEG_APP0 + 1, exif.data() + i, length);
     }
+  }
+
+  if (!header.iptc.empty() && header.iptc.size() <= kMaxMarkerBytes) {
+    jpeg_write_marker(&info_, kIptcMarker, header.iptc.data(),
+                      static_cast<unsigned>(header.iptc.size()));
   }
 }
 

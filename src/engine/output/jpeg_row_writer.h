@@ -3,8 +3,8 @@
 // and never has to be held whole. It writes the very file FreeImage's JPEG writer makes of
 // the same picture with the same save flags: the same libjpeg-turbo settings (quality,
 // chroma subsampling, progressive and optimised coding, baseline), the same JFIF density and
-// the same marker segments in the same order (comment, ICC profile, XMP, raw EXIF), so pages
-// written either way are equal to the byte.
+// the same marker segments in the same order (comment, ICC profile, XMP, raw EXIF, then the
+// IPTC segment the save puts after them), so pages written either way are equal to the byte.
 
 // jpeglib.h uses FILE and size_t without including what declares them.
 #include <csetjmp>
@@ -32,11 +32,13 @@ struct JpegPageHeader {
   std::vector<std::uint8_t> iccProfile;
   std::vector<std::uint8_t> xmp;      // the packet as FreeImage's XMP tag holds it
   std::vector<std::uint8_t> exifRaw;  // "Exif\0\0" and the TIFF structure
+  std::vector<std::uint8_t> iptc;     // the APP13 payload (iptc_segment.h)
 };
 
 // What of a FreeImage picture reaches its JPEG file besides the pixels, as FreeImage's JPEG
 // writer would take it; false when the picture carries something this writer does not
-// reproduce (IPTC, a thumbnail, a colour type it does not stream), so it must be saved whole.
+// reproduce (IPTC tags FreeImage would rebuild, a thumbnail, a colour type it does not stream),
+// so it must be saved whole.
 bool JpegHeaderFromPicture(FIBITMAP* picture, int flags, JpegPageHeader& header);
 
 // The header of a picture that carries nothing but its size, resolution and colour profile

@@ -10,6 +10,8 @@
 
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
+#include "engine/output/iptc_segment.h"
+#include "engine/output/page_iptc.h"
 
 // exiv2 0.27 declares std::auto_ptr in its headers.
 #pragma GCC diagnostic push
@@ -125,8 +127,10 @@ void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsig
     FreeImage_SetMetadata(FIMD_XMP, picture, nullptr, nullptr);
     FreeImage_SetMetadata(FIMD_IPTC, picture, nullptr, nullptr);
     FreeImage_SetMetadata(FIMD_EXIF_RAW, picture, nullptr, nullptr);
+    SetIptcSegment(picture, {});
     return;
   }
+  SetIptcSegment(picture, BuildIptcSegment(exif.iptc, metadata));
   std::string packet = XmpPacket(picture);
   if (!packet.empty() && metadata == kMetadataNoGps) {
     std::string stripped;

@@ -1,8 +1,8 @@
 #pragma once
 // What the JPEG writer writes besides the pixels, put on the page picture by the Metadata
-// setting: the EXIF block built from the page (page_exif.h) and the XMP packet the decoder
-// carried over; the resolution and the colour profile are not metadata about the picture and
-// stay whatever the setting.
+// setting: the EXIF block built from the page (page_exif.h), the XMP packet the decoder
+// carried over and the page's IPTC block (page_iptc.h); the resolution and the colour profile are
+// not metadata about the picture and stay whatever the setting.
 
 #include <FreeImage.h>
 
@@ -14,10 +14,10 @@
 
 namespace quarlin::engine {
 
-// kMetadataAll: the EXIF block and the XMP packet as stored. kMetadataNoGps: the same without
-// any GPS field and without the XMP location fields. kMetadataNone: no EXIF, XMP or IPTC. An
-// XMP packet longer than one JPEG segment is left out with a note in the page report: the
-// writer has no extended XMP, and several plain segments would make an invalid file.
+// kMetadataAll: the EXIF block, the XMP packet and the IPTC block as stored. kMetadataNoGps:
+// the same without any GPS field and without the XMP and IPTC location fields. kMetadataNone: no
+// EXIF, XMP or IPTC. An XMP packet longer than one JPEG segment is left out with a note in the page
+// report: the writer has no extended XMP, and several plain segments would make an invalid file.
 // `width` x `height` is the size the page is written with.
 void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsigned width,
                     unsigned height);

@@ -31,8 +31,8 @@ std::string BaseName(const std::string& path) {
 
 // The format name is a plain ASCII identifier.
 std::string TitleCaseAscii(std::string_view text) {
-  std::string result = settings::ToLowerAscii(text);
-  if (!result.empty()) result[0] = settings::ToUpperAscii(result.substr(0, 1))[0];
+  std::string result = util::ToLowerAscii(text);
+  if (!result.empty()) result[0] = util::ToUpperAscii(result.substr(0, 1))[0];
   return result;
 }
 
@@ -81,7 +81,7 @@ constexpr std::array<TokenRow, kFileNameTokenCount> kTokens{{
   {"%filename[l]%", [](const PageContext& p) { return LowerCaseText(BaseName(p.file.inputPath)); }},
   {"%filename[t]%", [](const PageContext& p) { return TitleCaseText(BaseName(p.file.inputPath)); }},
   {"%ext%",         [](const PageContext& p) { return FormatName(p); }},
-  {"%ext[u]%",      [](const PageContext& p) { return settings::ToUpperAscii(FormatName(p)); }},
+  {"%ext[u]%",      [](const PageContext& p) { return util::ToUpperAscii(FormatName(p)); }},
   {"%ext[t]%",      [](const PageContext& p) { return TitleCaseAscii(FormatName(p)); }},
   {"%yyyy%",        [](const PageContext&) { return Decimal(LocalNow().tm_year + 1900); }},
   {"%mm%",          [](const PageContext&) { return TwoDigits(LocalNow().tm_mon + 1); }},
@@ -116,9 +116,9 @@ std::string_view FileNameToken(int index) {
 
 std::string ExpandToken(std::string_view text, std::string_view token, const PageContext& page) {
   for (const TokenRow& row : kTokens) {
-    if (!settings::EqualsIgnoreCase(row.token, token)) continue;
-    if (settings::FindIgnoreCase(text, row.token) == std::string_view::npos) break;
-    return settings::ReplaceAllIgnoreCase(text, row.token, row.value(page));
+    if (!util::EqualsIgnoreCase(row.token, token)) continue;
+    if (util::FindIgnoreCase(text, row.token) == std::string_view::npos) break;
+    return util::ReplaceAllIgnoreCase(text, row.token, row.value(page));
   }
   return std::string(text);
 }
@@ -132,14 +132,14 @@ std::string ExpandFileNameTokens(std::string_view text, const PageContext& page)
     std::optional<std::string> value;
     std::vector<Piece> next;
     for (Piece& piece : pieces) {
-      if (piece.value || settings::FindIgnoreCase(piece.text, row.token) == std::string::npos) {
+      if (piece.value || util::FindIgnoreCase(piece.text, row.token) == std::string::npos) {
         next.push_back(std::move(piece));
         continue;
       }
       if (!value) value = row.value(page);
       std::size_t from = 0;
-      for (std::size_t hit = settings::FindIgnoreCase(piece.text, row.token);
-           hit != std::string::npos; hit = settings::FindIgnoreCase(piece.text, row.token, from)) {
+      for (std::size_t hit = util::FindIgnoreCase(piece.text, row.token); hit != std::string::npos;
+           hit = util::FindIgnoreCase(piece.text, row.token, from)) {
         if (hit > from) next.push_back({piece.text.substr(from, hit - from), false});
         next.push_back({*value, true});
         from = hit + row.token.size();
@@ -170,7 +170,7 @@ std::string OutputPath(const PageContext& page) {
 
 bool NeedsFrameSuffix(const settings::Settings& s, int pageCount) {
   return s.tiffFrameLoading == 0 && pageCount >= 2 &&
-         settings::FindIgnoreCase(s.filenameMask, "%frame%") == std::string::npos;
+         util::FindIgnoreCase(s.filenameMask, "%frame%") == std::string::npos;
 }
 
 std::string WithFrameSuffix(const std::string& path, int frameNumber) {
@@ -200,7 +200,7 @@ void ApplyFileTimestamp(const std::string& outputPath, const std::string& inputP
       break;
     }
     case 2:
-      times[1].tv_sec = static_cast<std::time_t>(settings::LocalSecondsToUtc(s.customTimestamp));
+      times[1].tv_sec = static_cast<std::time_t>(util::LocalSecondsToUtc(s.customTimestamp));
       times[1].tv_nsec = 0;
       break;
     default: return;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/decode/page_messages.h"
+#include "engine/output/page_iptc.h"
 
 // exiv2 0.27 declares std::auto_ptr in its headers.
 #pragma GCC diagnostic push
@@ -287,6 +288,7 @@ std::vector<std::uint8_t> Encoded(const std::vector<const ExifField*>& fields,
 PageExif ReadPageExif(TIFF* tiff) {
   PageExif exif;
   if (tiff == nullptr) return exif;
+  exif.iptc = ReadStoredIptc(tiff);
   for (const std::uint16_t tag : kImageTags) {
     ExifField field;
     if (ReadField(tiff, tag, Directory::kImage, field)) exif.fields.push_back(std::move(field));

@@ -24,11 +24,12 @@ struct ExifField {
 
 struct PageExif {
   std::vector<ExifField> fields;
+  std::vector<std::uint8_t> iptc;  // the page's IPTC block as stored (page_iptc.h)
 };
 
-// Reads the tags of the directory `tiff` stands on, and of its EXIF and GPS directories; libtiff
-// is back on that directory afterwards. A damaged directory, or tags that cannot be read, are
-// left out with a note in the page report: they never fail the page.
+// Reads the tags of the directory `tiff` stands on, its IPTC block, and the tags of its EXIF
+// and GPS directories; libtiff is back on that directory afterwards. A damaged directory, or tags
+// that cannot be read, are left out with a note in the page report: they never fail the page.
 PageExif ReadPageExif(TIFF* tiff);
 
 // The Metadata setting.

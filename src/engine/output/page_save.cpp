@@ -13,7 +13,11 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "engine/decode/page_messages.h"
+#include "engine/output/iptc_segment.h"
+#include "engine/output/segment_splicer.h"
 #include "platform/atomic_file.h"
 
 namespace quarlin::engine {
@@ -51,10 +55,13 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // write call for each of them costs more than the page's encoding is worth.
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
 
-// The stream FreeImage writes through, and the first error the system reported on it.
+// The stream FreeImage writes through, the first error the system reported on it, and the
+// IPTC segment put into a JPEG on its way, if any.
 struct SaveStream {
   std::FILE* file = nullptr;
   int error = 0;
+  SegmentSplicer* splicer = nullptr;
+  std::vector<std::uint8_t> spliced;
 };
 
 SaveStream& StreamOf(fi_handle handle) { return *static_cast<SaveStream*>(handle); }
@@ -68,6 +75,17 @@ unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_h
 }
 unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   SaveStream& stream = StreamOf(handle);
+  if (stream.splicer != nullptr) {
+    stream.spliced.clear();
+    stream.splicer->Feed(static_cast<const std::uint8_t*>(buffer), std::size_t{size} * count,
+                         stream.spliced);
+    if (std::fwrite(stream.spliced.data(), 1, stream.spliced.size(), stream.file) !=
+        stream.spliced.size()) {
+      NoteError(stream);
+      return 0;
+    }
+    return count;
+  }
   const std::size_t written = std::fwrite(buffer, size, count, stream.file);
   if (written != count) NoteError(stream);
   return static_cast<unsigned>(written);
@@ -100,12 +118,33 @@ int WriteToFile(int fd, const PageWriter& write) {
   return written ? 0 : -1;
 }
 
-// FreeImage's saver writing into `file`.
+// FreeImage's saver writing into `file`; a JPEG gets the picture's IPTC segment after the
+// segments FreeImage writes itself, where the row writer puts it too. A baseline JPEG is the
+// bare picture and gets none, as it gets no other segment.
 bool SaveWithFreeImage(std::FILE* file, FIBITMAP* picture, const SaveRequest& request) {
-  SaveStream stream{file, 0};
+  SaveStream stream;
+  stream.file = file;
+  std::vector<std::uint8_t> iptc;
+  if (request.formatCode == FIF_JPEG && (request.flags & JPEG_BASELINE) != JPEG_BASELINE) {
+    iptc = IptcSegmentOf(picture);
+  }
+  SegmentSplicer splicer(kIptcMarker, iptc);
+  if (!iptc.empty()) stream.splicer = &splicer;
   FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
-  const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(request.formatCode),
-                                            picture, &io, &stream, request.flags) != FALSE;
+  bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(request.formatCode), picture,
+                                      &io, &stream, request.flags) != FALSE;
+  if (stream.splicer != nullptr) {
+    stream.spliced.clear();
+    splicer.Finish(stream.spliced);
+    if (std::fwrite(stream.spliced.data(), 1, stream.spliced.size(), file) !=
+        stream.spliced.size()) {
+      NoteError(stream);
+      saved = false;
+    }
+    if (saved && !splicer.Inserted()) {
+      NotePage("the JPEG encoder's file has no place for the page's IPTC block; it is left out");
+    }
+  }
   if (stream.error != 0) errno = stream.error;
   return saved && stream.error == 0;
 }

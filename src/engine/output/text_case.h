@@ -1,6 +1,8 @@
 #pragma once
 // Letter case of names as Unicode text: file names and the file-name mask are UTF-8, and
-// "ü" must become "Ü" as "u" becomes "U". Keyword and key lookups stay ASCII elsewhere.
+// "ü" must become "Ü" as "u" becomes "U". The result never depends on the process's locale
+// (a Turkish user's "i" stays "I"), so a name is the same whoever converts the file. Keyword
+// and key lookups stay ASCII elsewhere.
 
 #include <string>
 #include <string_view>

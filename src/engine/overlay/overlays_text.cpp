@@ -144,14 +144,14 @@ std::optional<TextBox> LayOutText(PangoLayout* layout, std::string text,
   std::int64_t boxWidth = 0, boxHeight = 0, lineStep = 0;
   const std::size_t breaks = [&] {
     std::size_t count = 0;
-    for (std::size_t at = settings::FindIgnoreCase(text, kLineBreak); at != std::string::npos;
-         at = settings::FindIgnoreCase(text, kLineBreak, at + kLineBreak.size())) {
+    for (std::size_t at = util::FindIgnoreCase(text, kLineBreak); at != std::string::npos;
+         at = util::FindIgnoreCase(text, kLineBreak, at + kLineBreak.size())) {
       ++count;
     }
     return count;
   }();
   if (breaks > 0) {
-    text = settings::ReplaceAllIgnoreCase(text, kLineBreak, kLineBreak);
+    text = util::ReplaceAllIgnoreCase(text, kLineBreak, kLineBreak);
     std::int64_t lineHeight = kMinLineSize;
     boxWidth = kMinLineSize;
     for (std::string& line : SplitLines(text)) {

@@ -56,6 +56,42 @@ Bitmap CmykToRgb24(Bitmap picture) {
   return rgb;
 }
 
+// A palette picture with at least one entry that is not a shade of grey. FreeImage calls a
+// grey ramp FIC_MINISBLACK or FIC_MINISWHITE; other palettes may still hold only greys.
+bool HasColourPalette(FIBITMAP* picture) {
+  if (picture == nullptr || FreeImage_GetImageType(picture) != FIT_BITMAP ||
+      FreeImage_GetColorType(picture) != FIC_PALETTE) {
+    return false;
+  }
+  const RGBQUAD* palette = FreeImage_GetPalette(picture);
+  const unsigned entries = FreeImage_GetColorsUsed(picture);
+  for (unsigned i = 0; palette != nullptr && i < entries; ++i) {
+    if (palette[i].rgbRed != palette[i].rgbGreen || palette[i].rgbGreen != palette[i].rgbBlue) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a 24- or 32-bit RGB picture has a pixel whose red, green and blue differ; palette
+// and other pictures answer false.
+bool HasColourPixel(FIBITMAP* picture) {
+  if (picture == nullptr || FreeImage_GetImageType(picture) != FIT_BITMAP) return false;
+  const unsigned bpp = FreeImage_GetBPP(picture);
+  if (bpp != 24 && bpp != 32) return false;
+  const unsigned step = bpp / 8;
+  const unsigned width = FreeImage_GetWidth(picture);
+  const unsigned height = FreeImage_GetHeight(picture);
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* pixel = FreeImage_GetScanLine(picture, static_cast<int>(y));
+    for (unsigned x = 0; x < width; ++x, pixel += step) {
+      if (pixel[FI_RGBA_RED] != pixel[FI_RGBA_GREEN] || pixel[FI_RGBA_GREEN] != pixel[FI_RGBA_BLUE])
+        return true;
+    }
+  }
+  return false;
+}
+
 using Converter = FIBITMAP* (*)(FIBITMAP*);
 
 Bitmap Apply(Bitmap picture, Converter converter) { return Replace(std::move(picture), converter); }
@@ -100,8 +136,14 @@ int AutoBitDepth(std::string_view formatId, int sourceDepth) {
   return depth;
 }
 
-int AutomaticSourceDepth(const PageContext& page) {
-  return page.overlayColour ? std::max(page.sourceBitDepth, kColourDepth) : page.sourceBitDepth;
+void NoteSourcePage(PageContext& page, FIBITMAP* taken) {
+  page.sourceBitDepth = taken != nullptr ? static_cast<int>(FreeImage_GetBPP(taken)) : 0;
+  page.sourceColourPalette = HasColourPalette(taken);
+}
+
+int AutomaticSourceDepth(const PageContext& page, FIBITMAP* picture) {
+  const bool colour = page.overlayColour || (page.sourceColourPalette && HasColourPixel(picture));
+  return colour ? std::max(page.sourceBitDepth, kColourDepth) : page.sourceBitDepth;
 }
 
 bool OverlayColourMatters(const PageContext& page) {
@@ -113,9 +155,9 @@ bool OverlayColourMatters(const PageContext& page) {
 
 Bitmap ConvertBitDepth(Bitmap picture, PageContext& page) {
   const OutputValues& output = page.run.output;
-  const int target = output.automaticDepth
-                         ? AutoBitDepth(output.formatName, AutomaticSourceDepth(page))
-                         : output.bitDepth;
+  const int target = output.automaticDepth ? AutoBitDepth(output.formatName,
+                                                          AutomaticSourceDepth(page, picture.get()))
+                                           : output.bitDepth;
   page.outputBitDepth = target;
   if (!picture) return picture;
   // CMYK pixels only stay CMYK when CMYK is what is asked; every other depth starts from RGB.

@@ -13,9 +13,15 @@ namespace quarlin::engine {
 // 0 when the format has no catalogue entry.
 int AutoBitDepth(std::string_view formatId, int sourceDepth);
 
-// The depth the automatic choice starts from: the page's source depth, or at least 24 bits
-// when a frame or watermark laid colour on it, so that colour is not saved grey.
-int AutomaticSourceDepth(const PageContext& page);
+// Notes what the automatic depth needs to know of the page as it was taken: its bits per
+// pixel and whether it is a palette of colours.
+void NoteSourcePage(PageContext& page, FIBITMAP* taken);
+
+// The depth the automatic choice starts from for `picture` as it reaches the depth step: the
+// page's source depth, or at least 24 bits when a frame or watermark laid colour on it, or
+// when a colour palette page was turned into RGB on the way (by an overlay, a turn or a
+// resize) and still holds colour, so that colour is not saved grey.
+int AutomaticSourceDepth(const PageContext& page, FIBITMAP* picture);
 // Whether a colour overlay could change the page's automatic depth at all; when it cannot,
 // nobody needs to look for colour in the overlays.
 bool OverlayColourMatters(const PageContext& page);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/iptc_fixtures.h"
+#include "engine/output/iptc_segment.h"
+#include "engine/output/page_save.h"
 #include "engine/tiff_fixtures.h"
 
 namespace quarlin::engine {
@@ -169,6 +172,34 @@ TEST(JpegRowWriterTest, LeavesWhatItDoesNotReproduceToTheWholePageWriter) {
   // Palette and 32-bit pictures are turned into rows by FreeImage's writer itself.
   const Bitmap rgba(FreeImage_Allocate(8, 8, 32));
   EXPECT_FALSE(JpegHeaderFromPicture(rgba.get(), 95, header));
+}
+
+TEST(JpegRowWriterTest, PutsTheIptcSegmentWhereTheWholePageSaveDoes) {
+  const Bitmap picture =
+      test::MakeRgbPicture(24, 16, [](unsigned x, unsigned y) { return Noise(x, y) & 0xFFFFFF; });
+  AttachXmp(picture.get(), "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>");
+  FreeImage_SetMetadataKeyValue(FIMD_COMMENTS, picture.get(), "Comment", "scanned at the desk");
+  std::vector<std::uint8_t> payload = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p',
+                                       ' ', '3', '.', '0', 0,   '8', 'B', 'I', 'M',
+                                       4,   4,   0,   0,   0,   0,   0,   12};
+  const std::vector<std::uint8_t> block = test::IptcBlock({{2, 25, "harbour"}});
+  payload.insert(payload.end(), block.begin(), block.end());
+  SetIptcSegment(picture.get(), payload);
+  for (const int flags : {95 | JPEG_SUBSAMPLING_444, 80 | JPEG_PROGRESSIVE, 90 | JPEG_BASELINE}) {
+    std::string whole;
+    std::string problem;
+    ASSERT_TRUE(EncodePage(picture.get(), FIF_JPEG, flags, whole, problem)) << problem;
+    const std::vector<std::uint8_t> streamed = RowWriterJpeg(picture.get(), flags);
+    EXPECT_EQ(std::string(streamed.begin(), streamed.end()), whole) << flags;
+    const auto segments = test::JpegSegments(whole, 0xED);
+    if ((flags & JPEG_BASELINE) == JPEG_BASELINE) {
+      // A baseline file is the bare picture.
+      EXPECT_TRUE(segments.empty());
+    } else {
+      ASSERT_EQ(segments.size(), 1U) << flags;
+      EXPECT_EQ(segments[0], payload);
+    }
+  }
 }
 
 TEST(JpegRowWriterTest, AFailingEncoderSaysSoInsteadOfWriting) {

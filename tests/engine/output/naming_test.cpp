@@ -1,19 +1,23 @@
 #include "engine/output/naming.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 
 #include <array>
+#include <clocale>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/job.h"
+#include "engine/output/text_case.h"
 #include "engine/run_context.h"
 #include "engine/worker.h"
 #include "settings/formats.h"
@@ -178,11 +182,56 @@ TEST_F(NamingTest, NamesChangeLetterCaseAsUnicodeText) {
     // Bytes that are not UTF-8 are kept; only the ASCII letters around them change.
     {"/in/\xFF" "ab\xC3.tif", "%filename[u]%", "\xFF" "AB\xC3"},
     {"/in/\xFF" "AB.tif",     "%filename[t]%", "\xFF" "ab"},
+    // The same letters whatever the user's locale: no dotted or dotless i of Turkish, no
+    // dot above added or taken away as in Lithuanian.
+    {"/in/istanbul-Dış.tif",  "%filename[u]%", "ISTANBUL-DIŞ"},
+    {"/in/İZMİR-Iğdır.tif",   "%filename[l]%", "izmir-iğdır"},
+    {"/in/ÌÍĨĮ-JÍ.tif",       "%filename[l]%", "ìíĩį-jí"},
+    {"/in/i\xCC\x87j.tif",     "%filename[u]%", "I\xCC\x87J"},
+    {"/in/istraße.tif",       "%filename[u]%", "ISTRASSE"},
+    {"/in/ΟΔΟΣ ΑΣI.tif",      "%filename[l]%", "οδος ασi"},
+    {"/in/ißΣ.tif",           "%filename[t]%", "Ißς"},
   };
   // clang-format on
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExpandToken(c.token, c.token, Page(c.input)), c.expected) << c.input << c.token;
+  // Locales whose letter case differs from the rest; those the machine lacks are left out.
+  const char* const locales[] = {"C.UTF-8", "tr_TR.UTF-8", "az_AZ.UTF-8", "lt_LT.UTF-8"};
+  const std::string before = setlocale(LC_ALL, nullptr);
+  int tried = 0;
+  for (const char* locale : locales) {
+    if (setlocale(LC_ALL, locale) == nullptr) continue;
+    ++tried;
+    for (const Case& c : cases) {
+      EXPECT_EQ(ExpandToken(c.token, c.token, Page(c.input)), c.expected)
+          << c.input << c.token << " in " << locale;
+    }
   }
+  setlocale(LC_ALL, before.c_str());
+  EXPECT_GE(tried, 1);
+  if (tried < 4) std::cerr << "only " << tried << " of the locales are installed\n";
+}
+
+TEST_F(NamingTest, EveryLetterChangesCaseAlikeInEveryLocale) {
+  // Every character of the Latin, Greek, Cyrillic and combining blocks, each between two
+  // letters that matter to case rules, mapped in the locales with their own rules must come
+  // out as in the plain UTF-8 locale.
+  std::string text;
+  for (gunichar c = 0x20; c < 0x530; ++c) {
+    for (gunichar around : {gunichar{'i'}, gunichar{0x03A3}, gunichar{'I'}}) {
+      char bytes[6];
+      text.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(around, bytes)));
+      text.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+    }
+    text += ' ';
+  }
+  const std::string before = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const std::string upper = UpperCaseText(text), lower = LowerCaseText(text);
+  for (const char* locale : {"tr_TR.UTF-8", "az_AZ.UTF-8", "lt_LT.UTF-8"}) {
+    if (setlocale(LC_ALL, locale) == nullptr) continue;
+    EXPECT_EQ(UpperCaseText(text), upper) << locale;
+    EXPECT_EQ(LowerCaseText(text), lower) << locale;
+  }
+  setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(NamingTest, TextAValueBringsInIsNotExpandedAgain) {
@@ -312,7 +361,7 @@ TEST_F(NamingTest, TimestampModesSetTheOutputTime) {
   std::tm local{};
   localtime_r(&set, &local);
   EXPECT_EQ(static_cast<std::int64_t>(set) + local.tm_gmtoff, kLocal);
-  EXPECT_EQ(set, settings::LocalSecondsToUtc(kLocal));
+  EXPECT_EQ(set, util::LocalSecondsToUtc(kLocal));
 }
 
 TEST_F(NamingTest, TimestampFailuresAreSilent) {
