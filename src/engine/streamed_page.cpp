@@ -16,6 +16,7 @@
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/output/page_iptc.h"
 
 namespace quarlin::engine {
 
@@ -96,22 +97,26 @@ class BandQueue {
   bool cancelled_ = false;
 };
 
-// The encoder's header for the page: the profile and resolution the whole-page path puts on
-// the page's picture, found by the same steps on a one-pixel picture of the same kind, so
-// both paths keep the very same rules.
+// The encoder's header for the page: the profile, resolution and metadata blocks the
+// whole-page path puts on the page's picture, found by the same steps (on a one-pixel picture
+// of the same kind where an XMP packet needs FreeImage's metadata model), so both paths keep
+// the very same rules.
 bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
                 PageColour colour, JpegPageHeader& header) {
   const bool grey = layout.samplesPerPixel == 1;
   const PageExif exif = metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff);
   if (metadata == kMetadataNone || !HasXmpPacket(tiff)) {
-    // Without an XMP packet the probe would carry the resolution, the profile and the EXIF
-    // block, none of which needs a picture: a run of such pages never has to load FreeImage.
+    // Without an XMP packet the probe would carry the resolution, the profile and the IPTC
+    // and EXIF blocks, none of which needs a picture: a run of such pages never has to load
+    // FreeImage.
     const DotsPerMetre resolution = PageResolution(tiff);
     const std::vector<std::uint8_t>* profile = OutputProfileFor(layout, colour, iccHandling, grey);
     if (!PlainJpegHeader(layout.width, layout.height, grey ? 1 : 3, flags, resolution.x,
                          resolution.y, profile, header)) {
       return false;
     }
+    // In the order the picture path builds them, so their notes come in the same order.
+    if (metadata != kMetadataNone) header.iptc = BuildIptcSegment(exif.iptc, metadata);
     const bool hasProfile = profile != nullptr;
     header.exifRaw = BuildExifBlock(
         exif, metadata,
