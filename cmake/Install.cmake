@@ -2,6 +2,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS quarlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The console program's metadata module (src/CMakeLists.txt), private to the package.
+install(TARGETS quarlin_metadata_module LIBRARY DESTINATION ${QUARLIN_MODULE_DIR})
 if(TARGET quarlin_desktop_program)
   install(TARGETS quarlin_desktop_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

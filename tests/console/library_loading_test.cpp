@@ -62,9 +62,10 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
   const std::vector<std::string> kDrawing = {"libfreeimage", "libcairo", "libfontconfig"};
   const std::vector<std::string> kText = {"libfreeimage", "libcairo", "libpango-1",
                                           "libpangocairo-1", "libfontconfig"};
+  const std::vector<std::string> kMetadata = {"libexiv2"};
   const std::vector<std::string> kNone;
-  const std::vector<std::string> kEvery = {"libfreeimage", "libcairo", "libpango-1",
-                                           "libpangocairo-1", "libfontconfig"};
+  const std::vector<std::string> kEvery = {"libfreeimage",    "libcairo",      "libpango-1",
+                                           "libpangocairo-1", "libfontconfig", "libexiv2"};
   struct Case {
     std::string name;
     std::vector<std::string> options;  // after "-i FILE -o OUT"; empty input: no conversion
@@ -74,7 +75,8 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
   const std::vector<Case> cases = {
       {"version", {"-v"}, "", kNone},
       {"plain page", {}, "plain.tif", kNone},
-      {"page with an EXIF block", {}, "tagged.tif", kNone},
+      {"page with an EXIF block", {}, "tagged.tif", kMetadata},
+      {"page with its EXIF block left out", {"--metadata=none"}, "tagged.tif", kNone},
       {"resize", {"--width=1", "--height=1"}, "plain.tif", kPixelSteps},
       {"frame", {"--fr-solid-left=1"}, "plain.tif", kDrawing},
       {"text watermark", {"--wm-text=Hi"}, "plain.tif", kText},
@@ -100,6 +102,26 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
       EXPECT_EQ(loaded.count(library) == 1, expected) << library;
     }
   }
+}
+
+TEST(LibraryLoadingTest, WithoutItsMetadataModuleTheProgramConvertsWhatNeedsNoneAndSaysWhatToDo) {
+  const test::TempDir dir;
+  WriteRgbPage(dir / "plain.tif", false);
+  WriteRgbPage(dir / "tagged.tif", true);
+  const std::string alone = dir / "quarlin";
+  fs::copy_file(QUARLIN_BINARY, alone);
+  fs::create_directories(dir / "out");
+
+  EXPECT_EQ(test::RunProgram({alone, "-q", "-i", dir / "plain.tif", "-o", dir / "out"}).exitStatus,
+            0);
+  EXPECT_TRUE(fs::exists(dir / "out/plain.jpg"));
+  const test::RunResult run =
+      test::RunProgram({alone, "-q", "-i", dir / "tagged.tif", "-o", dir / "out"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.errors.rfind("Error: cannot load the metadata module quarlin-metadata.so", 0), 0u)
+      << run.errors;
+  EXPECT_NE(run.errors.find("--metadata=none"), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "out/tagged.jpg"));
 }
 
 }  // namespace

@@ -1,23 +1,14 @@
 #include "engine/output/metadata_blocks.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
 #include "engine/output/iptc_segment.h"
+#include "engine/output/metadata_codec.h"
 #include "engine/output/page_iptc.h"
-
-// exiv2 0.27 declares std::auto_ptr in its headers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
 
 namespace quarlin::engine {
 
@@ -25,33 +16,6 @@ namespace {
 
 // "http://ns.adobe.com/xap/1.0/" and its end mark come before the packet in its segment.
 constexpr std::size_t kXmpPacketBytes = kJpegSegmentPayload - 29;
-
-// XMP properties that say where the picture was taken.
-constexpr std::array<std::string_view, 9> kLocationPrefixes = {
-    "Xmp.exif.GPS",         "Xmp.exifEX.GPS",        "Xmp.photoshop.City",
-    "Xmp.photoshop.State",  "Xmp.photoshop.Country", "Xmp.iptc.Location",
-    "Xmp.iptc.CountryCode", "Xmp.iptcExt.Location",  "Xmp.iptcExt.City",
-};
-
-// Adobe's XMP toolkit inside exiv2 must be set up once and guarded, as pages of several files
-// may be written at once.
-std::mutex g_xmpLock;
-void LockXmp(void*, bool lock) {
-  if (lock) {
-    g_xmpLock.lock();
-  } else {
-    g_xmpLock.unlock();
-  }
-}
-void InitialiseXmp() {
-  static std::once_flag once;
-  std::call_once(once, [] { Exiv2::XmpParser::initialize(LockXmp, nullptr); });
-}
-
-bool IsLocation(const std::string& key) {
-  return std::any_of(kLocationPrefixes.begin(), kLocationPrefixes.end(),
-                     [&](std::string_view prefix) { return key.rfind(prefix, 0) == 0; });
-}
 
 std::string XmpPacket(FIBITMAP* picture) {
   FITAG* tag = nullptr;
@@ -94,30 +58,7 @@ void SetExifBlock(FIBITMAP* picture, const std::vector<std::uint8_t>& block) {
 }  // namespace
 
 bool XmpWithoutLocation(const std::string& packet, std::string& result) {
-  InitialiseXmp();
-  try {
-    Exiv2::XmpData data;
-    if (Exiv2::XmpParser::decode(data, packet) != 0) return false;
-    bool changed = false;
-    for (auto entry = data.begin(); entry != data.end();) {
-      if (IsLocation(entry->key())) {
-        entry = data.erase(entry);
-        changed = true;
-      } else {
-        ++entry;
-      }
-    }
-    if (!changed) {
-      result = packet;
-      return true;
-    }
-    std::string encoded;
-    if (Exiv2::XmpParser::encode(encoded, data) != 0) return false;
-    result = encoded;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return Metadata().xmpWithoutLocation(packet, result);
 }
 
 void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsigned width,
