@@ -17,6 +17,7 @@ pairs=(
   "CMYK page: through its profile|cmyk-icc.tif|"
   "Adobe RGB page: profile kept|adobe.tif|--icc=keep"
   "Adobe RGB page: converted to sRGB|adobe.tif|--icc=srgb"
+  "16-bit L*a*b* page|lab16.tif|"
 )
 for pair in "${pairs[@]}"; do
   IFS='|' read -r name input option <<<"$pair"

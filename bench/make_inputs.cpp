@@ -3,6 +3,11 @@
 //              brochure (paper tone with grain, photo blocks, text lines)
 //   text.tif   50 pages, A4 at 300 dpi, 1-bit, CCITT Group 4: a text document
 //   grey16.tif 1 page, A4 at 300 dpi, 16-bit greyscale, LZW with horizontal predictor
+//   page.tif   1 page, the scan's first page alone
+//   jpeg.tif   1 page, A4 at 300 dpi, the scan's first page JPEG-compressed as YCbCr 4:2:0 in
+//              strips of 16 rows (quality 90), as cameras and document scanners store colour
+//   cmyk.tif   1 page, A4 at 300 dpi, the scan's first page as 8-bit CMYK without a profile,
+//              LZW with horizontal predictor
 // and with --large also
 //   large.tif  1 page, 20000 x 20000 pixels, RGB 8-bit, LZW with horizontal predictor (1.2 GB
 //              decoded): a page larger than any memory limit for whole pages
@@ -16,6 +21,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,6 +116,41 @@ class TextLayout {
   std::vector<bool> ink_;
 };
 
+// One row of page `page` of the scan: paper with a faint grain, a photo, text lines.
+class ScanPage {
+ public:
+  explicit ScanPage(int page)
+      : text_(1000u + static_cast<std::uint32_t>(page), 200, 2280, 1900, 3300, 60),
+        grain_(77u + static_cast<std::uint32_t>(page)),
+        phase_(page * 0.7) {}
+
+  // The rows must be asked for from the top down: the grain runs on from row to row.
+  void Row(int y, unsigned char* rgb) {
+    for (int x = 0; x < kWidth; ++x) {
+      // Paper with a faint grain.
+      const int g = grain_.Below(5) - 2;
+      double r = 242 + g, gr = 239 + g, b = 230 + g;
+      if (y >= 200 && y < 1700 && x >= 200 && x < 2280) {
+        // A photo: smooth colour fields with some structure.
+        const double u = (x - 200) / 2080.0, v = (y - 200) / 1500.0;
+        r = 120 + 100 * std::sin(6 * u + phase_) * v + 2 * g;
+        gr = 110 + 80 * std::cos(4 * v + u * 3) + 2 * g;
+        b = 90 + 120 * u * (1 - v) + 2 * g;
+      } else if (y >= 1900 && y < 3300 && text_.Ink(x, y)) {
+        r = 30 + g, gr = 28 + g, b = 35 + g;
+      }
+      rgb[x * 3 + 0] = Clamp(r);
+      rgb[x * 3 + 1] = Clamp(gr);
+      rgb[x * 3 + 2] = Clamp(b);
+    }
+  }
+
+ private:
+  TextLayout text_;
+  Noise grain_;
+  double phase_;
+};
+
 bool WriteScan(const std::string& path) {
   constexpr int kPages = 20;
   const TiffFile tif(TIFFOpen(path.c_str(), "w"));
@@ -118,27 +159,9 @@ bool WriteScan(const std::string& path) {
   for (int page = 0; page < kPages; ++page) {
     PageTags(tif.get(), page, kPages);
     RgbLzwTags(tif.get());
-    const TextLayout text(1000u + static_cast<std::uint32_t>(page), 200, 2280, 1900, 3300, 60);
-    Noise grain(77u + static_cast<std::uint32_t>(page));
-    const double phase = page * 0.7;
+    ScanPage scan(page);
     for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        // Paper with a faint grain.
-        const int g = grain.Below(5) - 2;
-        double r = 242 + g, gr = 239 + g, b = 230 + g;
-        if (y >= 200 && y < 1700 && x >= 200 && x < 2280) {
-          // A photo: smooth colour fields with some structure.
-          const double u = (x - 200) / 2080.0, v = (y - 200) / 1500.0;
-          r = 120 + 100 * std::sin(6 * u + phase) * v + 2 * g;
-          gr = 110 + 80 * std::cos(4 * v + u * 3) + 2 * g;
-          b = 90 + 120 * u * (1 - v) + 2 * g;
-        } else if (y >= 1900 && y < 3300 && text.Ink(x, y)) {
-          r = 30 + g, gr = 28 + g, b = 35 + g;
-        }
-        row[x * 3 + 0] = Clamp(r);
-        row[x * 3 + 1] = Clamp(gr);
-        row[x * 3 + 2] = Clamp(b);
-      }
+      scan.Row(y, row.data());
       if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) != 1) {
         return false;
       }
@@ -146,6 +169,71 @@ bool WriteScan(const std::string& path) {
     if (TIFFWriteDirectory(tif.get()) != 1) return false;
   }
   return true;
+}
+
+// The scan's first page alone, with the tags `tags` sets; `samples` samples a pixel, made from
+// each RGB row by `convert` (none: the RGB row as it is).
+bool WriteFirstPage(const std::string& path, void (*tags)(TIFF*), int samples,
+                    void (*convert)(const unsigned char* rgb, unsigned char* out)) {
+  const TiffFile tif(TIFFOpen(path.c_str(), "w"));
+  if (!tif) return false;
+  PageTags(tif.get(), 0, 1);
+  tags(tif.get());
+  std::vector<unsigned char> rgb(kWidth * 3), row(static_cast<std::size_t>(kWidth) * samples);
+  ScanPage scan(0);
+  for (int y = 0; y < kHeight; ++y) {
+    scan.Row(y, rgb.data());
+    unsigned char* out = rgb.data();
+    if (convert != nullptr) {
+      convert(rgb.data(), row.data());
+      out = row.data();
+    }
+    if (TIFFWriteScanline(tif.get(), out, static_cast<std::uint32_t>(y), 0) != 1) return false;
+  }
+  return TIFFWriteDirectory(tif.get()) == 1;
+}
+
+bool WritePage(const std::string& path) { return WriteFirstPage(path, RgbLzwTags, 3, nullptr); }
+
+bool WriteJpeg(const std::string& path) {
+  const auto tags = [](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    // The rows handed over are RGB; the codec makes YCbCr of them.
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  };
+  return WriteFirstPage(path, tags, 3, nullptr);
+}
+
+bool WriteCmyk(const std::string& path) {
+  const auto tags = [](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+  };
+  const auto toCmyk = [](const unsigned char* rgb, unsigned char* cmyk) {
+    for (int x = 0; x < kWidth; ++x, rgb += 3, cmyk += 4) {
+      // Black takes what the three inks share; each ink the rest of its primary.
+      const int white = std::max({rgb[0], rgb[1], rgb[2]});
+      const auto ink = [white](int primary) {
+        return static_cast<unsigned char>(white == 0 ? 0 : (white - primary) * 255 / white);
+      };
+      cmyk[0] = ink(rgb[0]);
+      cmyk[1] = ink(rgb[1]);
+      cmyk[2] = ink(rgb[2]);
+      cmyk[3] = static_cast<unsigned char>(255 - white);
+    }
+  };
+  return WriteFirstPage(path, tags, 4, toCmyk);
 }
 
 bool WriteText(const std::string& path) {
@@ -275,8 +363,9 @@ int main(int argc, char** argv) {
     const char* name;
     bool (*write)(const std::string&);
   };
-  const Input inputs[] = {
-      {"scan.tif", WriteScan}, {"text.tif", WriteText}, {"grey16.tif", WriteGrey16}};
+  const Input inputs[] = {{"scan.tif", WriteScan},     {"text.tif", WriteText},
+                          {"grey16.tif", WriteGrey16}, {"page.tif", WritePage},
+                          {"jpeg.tif", WriteJpeg},     {"cmyk.tif", WriteCmyk}};
   for (const Input& input : inputs) {
     if (!input.write(folder + input.name)) {
       std::fprintf(stderr, "make_inputs: writing %s%s failed\n", folder.c_str(), input.name);

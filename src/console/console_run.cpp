@@ -1,10 +1,14 @@
 #include "console/console_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -187,9 +191,31 @@ std::string DefaultBatchOutput(const CommandLineValues& commandLine) {
   return {};
 }
 
+// Why the one input file given cannot be converted, naming it and what to do; empty when it
+// is a file with an extension and something in it.
+std::string InputFileProblem(const std::string& input, const std::string& extension) {
+  if (input.empty()) return "no file was given; name one with -i";
+  struct stat info {};
+  if (::stat(input.c_str(), &info) != 0) {
+    return input + ": " + std::strerror(errno) + "; check the name and the folder";
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return input + " is a folder; convert its files with --input-folder=" + input;
+  }
+  if (extension.empty()) return input + " has no extension; TIFF files end in .tif or .tiff";
+  if (info.st_size < 1) return input + " is empty";
+  return {};
+}
+
 // Names a file that was not converted, on standard error.
 void NameFailure(const std::string& input, const std::string& reason) {
   platform::WriteErrorLine("Error: Unable to convert " + input + ": " + reason);
+}
+
+// A file whose failure is not one of its pages': no page of it was taken.
+bool FailedAsAWhole(const engine::FileOutcome& file) {
+  return std::none_of(file.pages.begin(), file.pages.end(),
+                      [](const engine::PageOutcome& page) { return page.page.has_value(); });
 }
 
 }  // namespace
@@ -213,9 +239,8 @@ int ValidateAndRun(bool quiet) {
   // The input is used as given: a relative path means the current directory.
   const std::string extension = Extension(input);
   if (commandLine.inputGiven || !batchRun) {
-    if (extension.empty() || platform::FileSize(input) < 1) {
-      return Fail("Error: Invalid input file");
-    }
+    const std::string problem = InputFileProblem(input, extension);
+    if (!problem.empty()) return Fail("Error: Invalid input file: " + problem);
   }
 
   std::string outputFolder = commandLine.outputFolder;
@@ -303,7 +328,11 @@ int ValidateAndRun(bool quiet) {
   engine::g_job.skipExisting = batch.skipExisting;
   engine::g_job.fileDone = [&report, batchRun](const engine::FileOutcome& file) {
     if (report) report->Add(file);
-    if (batchRun && file.outcome == engine::Outcome::kFailed) NameFailure(file.input, file.reason);
+    // A one-file run names each failed page already; a file that failed as a whole (it cannot
+    // be opened or read) is named here, with the reason, in every run.
+    if (file.outcome == engine::Outcome::kFailed && (batchRun || FailedAsAWhole(file))) {
+      NameFailure(file.input, file.reason);
+    }
   };
   Status(kConverting, quiet);
   RunWorker(*run, !quiet && platform::IsErrorTerminal(), added);

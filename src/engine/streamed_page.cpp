@@ -101,9 +101,9 @@ class BandQueue {
 // whole-page path puts on the page's picture, found by the same steps (on a one-pixel picture
 // of the same kind where an XMP packet needs FreeImage's metadata model), so both paths keep
 // the very same rules.
-bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling, int metadata,
-                PageColour colour, JpegPageHeader& header) {
-  const bool grey = layout.samplesPerPixel == 1;
+bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, int iccHandling,
+                int metadata, PageColour colour, JpegPageHeader& header) {
+  const bool grey = bitDepth == 8;
   const PageExif exif = metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff);
   if (metadata == kMetadataNone || !HasXmpPacket(tiff)) {
     // Without an XMP packet the probe would carry the resolution, the profile and the IPTC
@@ -145,10 +145,12 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int flags, int iccHandling
 
 // Decodes every row of the page into bands, in order; the decoding report of this thread is
 // left in `report`.
-void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsigned rowsPerBand,
-                const ColourTransform& toSrgb, BandQueue& queue, PageReport& report) {
+void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowBytes,
+                unsigned rowsPerBand, const ColourTransform& toSrgb, BandQueue& queue,
+                PageReport& report) {
   BeginPageReport();
   std::uint32_t row = 0;
+  if (!source.Prepare()) row = layout.height;
   while (row < layout.height && !CurrentPageReport().failed) {
     Band* band = queue.TakeFree();
     if (band == nullptr) break;  // the encoder gave up
@@ -156,10 +158,7 @@ void DecodeRows(TIFF* tiff, const PageLayout& layout, std::size_t rowBytes, unsi
     band->count = 0;
     for (unsigned r = 0; r < count; ++r, ++row) {
       std::uint8_t* line = band->rows.data() + r * rowBytes;
-      if (TIFFReadScanline(tiff, line, row, 0) < 0) {
-        FailPage("row " + std::to_string(row + 1) + " of the page cannot be decoded");
-        break;
-      }
+      if (!source.Row(row, line)) break;
       if (toSrgb) toSrgb.Apply(line, line, layout.width);
       ++band->count;
     }
@@ -180,12 +179,7 @@ bool PipelineKeepsPixels(const settings::Settings& s, int formatCode, int bitDep
          (bitDepth == 0 || bitDepth == 24 || bitDepth == 8);
 }
 
-bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
-  const bool rgb = layout.photometric == PHOTOMETRIC_RGB && layout.samplesPerPixel == 3;
-  const bool grey = layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samplesPerPixel == 1;
-  if (!(rgb || grey) || layout.bitsPerSample != 8 || layout.planar != PLANARCONFIG_CONTIG) {
-    return false;
-  }
+bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
   if (layout.width == 0 || layout.height == 0 || layout.width > 65500 || layout.height > 65500) {
     return false;
   }
@@ -199,29 +193,28 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout) {
     return false;
   }
   // A page with a short strip is the whole-page path's to refuse, with its reason.
-  return ChooseDecoder(layout) == PageDecoder::kPlain && !layout.tiled &&
-         ShortStoredBlock(tiff, layout).empty() &&
-         static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
-             std::uint64_t{layout.width} * layout.samplesPerPixel;
+  return !layout.tiled && ShortStoredBlock(tiff, layout).empty() && RowKindOf(tiff, layout, kind);
 }
 
-int StreamedBitDepth(const PageLayout& layout) { return layout.samplesPerPixel == 1 ? 8 : 24; }
-
-bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
-                int metadata, std::string& problem) {
-  // Converted to sRGB row by row when that is asked and the page's profile allows it.
+bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
+                const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
+  // Converted to sRGB row by row when that is asked and the page's profile allows it; CMYK
+  // pages keep their colours as the plain formula gives them, and deep grey pages are left
+  // to the whole-page path for it.
   ColourTransform toSrgb;
-  if (iccHandling == kIccSrgb && !layout.iccProfile.empty()) {
+  const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
+  if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
     std::string why;
     toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
   }
   const PageColour colour = toSrgb ? PageColour::kSrgb : PageColour::kAsStored;
   JpegPageHeader header;
-  if (!PageHeader(tiff, layout, request.flags, iccHandling, metadata, colour, header)) {
+  if (!PageHeader(tiff, layout, bitDepth, request.flags, iccHandling, metadata, colour, header)) {
     problem = "the page could not be prepared for saving";
     return false;
   }
-  const std::size_t rowBytes = std::size_t{layout.width} * layout.samplesPerPixel;
+  const int components = bitDepth == 8 ? 1 : 3;
+  const std::size_t rowBytes = std::size_t{layout.width} * components;
   const auto rowsPerBand =
       static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
   std::vector<Band> bands(kBands);
@@ -239,7 +232,8 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request
       [&](std::FILE* out) {
         BandQueue queue(bands);
         JpegRowWriter writer(out);
-        std::thread decoder(DecodeRows, tiff, std::cref(layout), rowBytes, rowsPerBand,
+        RowSource source(tiff, layout, kind, components);
+        std::thread decoder(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
                             std::cref(toSrgb), std::ref(queue), std::ref(decoding));
         bool encoded = writer.Start(header);
         std::uint32_t rows = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/decode/row_source.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/page_save.h"
 #include "settings/settings.h"
@@ -21,25 +22,18 @@ namespace quarlin::engine {
 // the depth of its own samples, so its decoded rows are the written rows.
 bool PipelineKeepsPixels(const settings::Settings& settings, int formatCode, int bitDepth);
 
-// True when libtiff can hand the page over row by row as the JPEG encoder takes them: 8-bit
-// RGB or min-is-black grey in strips, carrying nothing but its profile and resolution.
-bool StreamableLayout(TIFF* tiff, const PageLayout& layout);
+// True when libtiff can hand the page over row by row as the JPEG encoder takes them (see
+// RowKind: 8-bit RGB or min-is-black grey, JPEG-compressed YCbCr, 8-bit CMYK, 16-bit grey, in
+// strips), carrying nothing but its profile and resolution; `kind` says which.
+bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind);
 
-struct StreamedPage {
-  unsigned width = 0;
-  unsigned height = 0;
-  int bitDepth = 0;  // 24 or 8
-};
-
-// The depth the page is written with, as the automatic depth would choose it.
-int StreamedBitDepth(const PageLayout& layout);
-
-// Decodes the page `tiff` is positioned on and writes it to request.target through the same
-// checks and atomic write as SavePage. False with `problem` when the page could not be decoded
-// or written; a decoding error also marks the page failed in the current thread's report.
-// `iccHandling` and `metadata` are the run's `ICC Handling` and `Metadata`, for the profile
-// and the EXIF and XMP blocks the file carries.
-bool StreamPage(TIFF* tiff, const PageLayout& layout, const SaveRequest& request, int iccHandling,
-                int metadata, std::string& problem);
+// Decodes the page `tiff` is positioned on and writes it at `bitDepth` (24 or 8, see
+// WritableDepth) to request.target through the same checks and atomic write as SavePage.
+// False with `problem` when the page could not be decoded or written; a decoding error also
+// marks the page failed in the current thread's report. `iccHandling` and `metadata` are the
+// run's `ICC Handling` and `Metadata`, for the profile and the EXIF and XMP blocks the file
+// carries.
+bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
+                const SaveRequest& request, int iccHandling, int metadata, std::string& problem);
 
 }  // namespace quarlin::engine

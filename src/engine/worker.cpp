@@ -94,9 +94,18 @@ SaveRequest SaveRequestFor(const PageContext& page) {
   return request;
 }
 
+// How a page goes from the decoder to the file row by row.
+struct StreamPlan {
+  PageLayout layout;
+  RowKind kind = RowKind::kAsStored;
+  int sourceBitDepth = 0;  // of the picture the whole-page decoder would make
+  int bitDepth = 0;        // written
+};
+
 // Whether page `index` goes from the decoder to the file row by row: its pixels pass every
-// step unchanged and its layout, read into `layout`, is one the row decoder reads.
-bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLayout& layout) {
+// step unchanged but for the stretch of deep grey and the depth step, and its layout, read
+// into the plan, is one the row decoder reads.
+bool StreamsToFile(const RunContext& run, InputHandle& input, int index, StreamPlan& plan) {
   const OutputValues& output = run.output;
   if (!PipelineKeepsPixels(run.settings, output.formatCode,
                            output.automaticDepth ? 0 : output.bitDepth)) {
@@ -104,23 +113,32 @@ bool StreamsToFile(const RunContext& run, InputHandle& input, int index, PageLay
   }
   BeginPageReport();
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return false;
+  PageLayout& layout = plan.layout;
   ReadPageLayout(input.tiff.get(), layout);
-  if (!StreamableLayout(input.tiff.get(), layout)) return false;
+  if (!StreamableLayout(input.tiff.get(), layout, plan.kind)) return false;
   // A GPS directory is read on the whole-page path, which finds its way back to the page.
   std::uint64_t gps = 0;
   if (TIFFGetField(input.tiff.get(), TIFFTAG_GPSIFD, &gps) == 1) return false;
-  const int depth = StreamedBitDepth(layout);
-  return output.automaticDepth ? AutoBitDepth(output.formatName, depth) == depth
-                               : output.bitDepth == depth;
+  // Deep grey is held whole, within the limit for whole pages, and converted to sRGB whole.
+  if (HeldPageBytes(plan.kind, layout) > run.limits.maxDecodedPageBytes) return false;
+  if (plan.kind == RowKind::kDeepGrey && run.settings.iccHandling == kIccSrgb &&
+      !layout.iccProfile.empty()) {
+    return false;
+  }
+  plan.sourceBitDepth = DecodedDepth(plan.kind, layout);
+  plan.bitDepth = output.automaticDepth ? AutoBitDepth(output.formatName, plan.sourceBitDepth)
+                                        : output.bitDepth;
+  return WritableDepth(plan.kind, layout, plan.bitDepth);
 }
 
 // The page `input` is positioned on, decoded and written at once.
-PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, PageContext& page,
+PageOutcome StreamToFile(const InputHandle& input, const StreamPlan& plan, PageContext& page,
                          PageOutcome outcome) {
-  page.sourceBitDepth = StreamedBitDepth(layout);
+  const PageLayout& layout = plan.layout;
+  page.sourceBitDepth = plan.sourceBitDepth;
   page.width = static_cast<int>(layout.width);
   page.height = static_cast<int>(layout.height);
-  page.outputBitDepth = page.sourceBitDepth;
+  page.outputBitDepth = plan.bitDepth;
   page.outputPath = OutputPath(page);
   if (NeedsFrameSuffix(page.run.settings, input.pageCount)) {
     page.outputPath = WithFrameSuffix(page.outputPath, page.frameNumber);
@@ -131,8 +149,9 @@ PageOutcome StreamToFile(const InputHandle& input, const PageLayout& layout, Pag
   outcome.outputBitDepth = page.outputBitDepth;
   std::string problem;
   NoteUnusableProfile(layout);
-  const bool saved = StreamPage(input.tiff.get(), layout, SaveRequestFor(page),
-                                page.run.settings.iccHandling, page.run.settings.metadata, problem);
+  const bool saved =
+      StreamPage(input.tiff.get(), layout, plan.kind, plan.bitDepth, SaveRequestFor(page),
+                 page.run.settings.iccHandling, page.run.settings.metadata, problem);
   ReportPageNotes(page.run, page.frameNumber);
   if (!saved) {
     return PageFailed(page.run, std::move(outcome),
@@ -216,8 +235,10 @@ PageBudget* g_budget = nullptr;
 // decoded holds a few rows only.
 std::uint64_t PageBytes(const RunContext& run, InputHandle& input, int index) {
   constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
+  if (StreamPlan plan; StreamsToFile(run, input, index, plan)) {
+    return kStreamedBytes + HeldPageBytes(plan.kind, plan.layout);
+  }
   PageLayout layout;
-  if (StreamsToFile(run, input, index, layout)) return kStreamedBytes;
   if (index < 0 || index >= input.pageCount || !SelectPage(input, index)) return 0;
   ReadPageLayout(input.tiff.get(), layout);
   return PageMemoryNeeded(input.tiff.get(), layout, run);
@@ -525,8 +546,8 @@ PageOutcome ConvertPageOf(const RunContext& run, const FileContext& file, InputH
   outcome.page = page.frameNumber;
   outcome.outputBitDepth = previousOutputBitDepth;
   const Clock::time_point start = Clock::now();
-  if (PageLayout layout; StreamsToFile(run, input, index, layout)) {
-    outcome = StreamToFile(input, layout, page, std::move(outcome));
+  if (StreamPlan plan; StreamsToFile(run, input, index, plan)) {
+    outcome = StreamToFile(input, plan, page, std::move(outcome));
     outcome.ms = MillisecondsSince(start);
     return outcome;
   }

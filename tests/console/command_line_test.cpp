@@ -16,6 +16,11 @@
 namespace quarlin::console {
 namespace {
 
+// The error line of a run whose input file does not exist.
+constexpr const char* kMissingInput =
+    "Error: Invalid input file: missing.tif: No such file or directory; check the name and the "
+    "folder";
+
 using test::Lines;
 using test::RunQuarlin;
 using test::TempDir;
@@ -90,7 +95,7 @@ TEST(CommandLineBinaryTest, HelpAndVersionCountOnlyAsFirstParameter) {
     const auto lines = Lines(result.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), Banner());
-    EXPECT_EQ(result.errors, "Error: Invalid input file\n");
+    EXPECT_EQ(result.errors, std::string(kMissingInput) + "\n");
     EXPECT_EQ(result.output.find("Usage:"), std::string::npos);
     EXPECT_EQ(result.exitStatus, 1);
   }
@@ -177,10 +182,10 @@ TEST(CommandLineBinaryTest, ProfileIsAppliedWhereItStands) {
   // only on the missing input.
   auto result = RunQuarlin({"-q", "--profile=p.ini", "--jpg-quality=90", "-i", "missing.tif"},
                            dir.path().string());
-  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
+  EXPECT_EQ(result.errors, std::string(kMissingInput) + "\n");
   // Quotes around the profile path are removed.
   result = RunQuarlin({"-q", "--profile=\"p.ini\"", "-i", "missing.tif"}, dir.path().string());
-  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
+  EXPECT_EQ(result.errors, std::string(kMissingInput) + "\n");
 }
 
 TEST(CommandLineBinaryTest, PauseAfterAnErrorDoesNotPromptOrHang) {
@@ -196,7 +201,7 @@ TEST(CommandLineBinaryTest, PauseAfterARunPromptsLast) {
   const auto lines = Lines(result.output);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), Banner());
-  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
+  EXPECT_EQ(result.errors, std::string(kMissingInput) + "\n");
   EXPECT_EQ(lines.back(), "Press any key to exit.");
   EXPECT_EQ(result.exitStatus, 1);
 }
@@ -205,7 +210,7 @@ TEST(CommandLineBinaryTest, QuietSuppressesTheBannerButNotTheError) {
   TempDir dir;
   const auto result = RunQuarlin({"--QUIET", "-i", "missing.tif"}, dir.path().string());
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(result.errors, "Error: Invalid input file\n");
+  EXPECT_EQ(result.errors, std::string(kMissingInput) + "\n");
   EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -238,7 +243,7 @@ TEST(CommandLineBinaryTest, UnknownNamesAndBareWordsAreIgnoredWithAWarning) {
                                       "Warning: unknown option -U2 (ignored)",
                                       "Warning: unknown option --Jpg-Qualty (ignored)",
                                       "Warning: ignored parameter a/2.tif (one file per -i)",
-                                      "Error: Invalid input file",
+                                      kMissingInput,
                                   }));
   EXPECT_EQ(result.exitStatus, 1);
 }

@@ -100,11 +100,11 @@ TEST_F(ConsoleRunTest, EachFailedCheckPrintsItsErrorAndConvertsNothing) {
   };
   // clang-format off
   const Case cases[] = {
-    {{"-i", "@/noext"},                          "Error: Invalid input file"},
-    {{"-i", "@/empty.tif"},                      "Error: Invalid input file"},
-    {{"-i", "@/folder.tif"},                     "Error: Invalid input file"},
-    {{"-i", "@/my.file name"},                   "Error: Invalid input file"},
-    {{"-i", "@/missing.tif"},                    "Error: Invalid input file"},
+    {{"-i", "@/noext"},       "Error: Invalid input file: @/noext has no extension; TIFF files end in .tif or .tiff"},
+    {{"-i", "@/empty.tif"},   "Error: Invalid input file: @/empty.tif is empty"},
+    {{"-i", "@/folder.tif"},  "Error: Invalid input file: @/folder.tif is a folder; convert its files with --input-folder=@/folder.tif"},
+    {{"-i", "@/my.file name"}, "Error: Invalid input file: @/my.file name has no extension; TIFF files end in .tif or .tiff"},
+    {{"-i", "@/missing.tif"}, "Error: Invalid input file: @/missing.tif: No such file or directory; check the name and the folder"},
     {{"-o", "../up"},                            "Error: Incorrect output folder"},
     {{"-o", "..", },                             "Error: Incorrect output folder"},
     {{"-o", "@/nowhere"},                        "Error: Invalid output folder"},
@@ -142,12 +142,45 @@ TEST_F(ConsoleRunTest, EachFailedCheckPrintsItsErrorAndConvertsNothing) {
       const auto result = RunQuarlin(Args(args), dir_.path().string());
       const auto lines = Lines(result.output);
       // The error line alone on standard error, also in quiet mode.
-      EXPECT_EQ(result.errors, std::string(c.error) + "\n")
-          << c.args.front() << (quiet ? " quiet" : "");
+      std::string expected = c.error;
+      for (std::size_t at = expected.find("@/"); at != std::string::npos;
+           at = expected.find("@/", at)) {
+        expected.replace(at, 1, dir_.path().string());
+      }
+      EXPECT_EQ(result.errors, expected + "\n") << c.args.front() << (quiet ? " quiet" : "");
       EXPECT_EQ(result.exitStatus, 1) << c.error;
       EXPECT_FALSE(Contains(lines, "Importing...")) << c.error;
       EXPECT_EQ(Contains(lines, "Preparing..."), !quiet) << c.error;
       EXPECT_TRUE(FilesIn(Out()).empty()) << c.error;
+    }
+  }
+}
+
+TEST_F(ConsoleRunTest, AFileThatCannotBeReadIsNamedWithTheReasonWithoutDebug) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;  // what the line says after the file's name
+  };
+  const Case cases[] = {
+      {"garbage.tif", "not a TIFF at all",
+       "the file is not a TIFF file libtiff can read (libtiff: Not a TIFF"},
+      {"cut.tif", std::string("II*\0\x08\0\0\0", 8),
+       "the file is not a TIFF file libtiff can read (libtiff: "},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(dir_ / c.name, c.content);
+    for (const bool quiet : {false, true}) {
+      std::vector<std::string> args{"-i", "@/" + std::string(c.name), "-o", Out()};
+      if (quiet) args.push_back("-q");
+      const auto result = RunQuarlin(Args(args));
+      EXPECT_EQ(result.exitStatus, 2) << c.name;
+      const auto errors = Lines(result.errors);
+      ASSERT_EQ(errors.size(), 1U) << result.errors;
+      const std::string named = "Error: Unable to convert " + (dir_ / c.name) + ": ";
+      EXPECT_TRUE(errors[0].starts_with(named + c.reason)) << errors[0];
+      EXPECT_TRUE(errors[0].ends_with("; check that it is a whole TIFF file")) << errors[0];
+      EXPECT_TRUE(FilesIn(Out()).empty());
     }
   }
 }

@@ -29,11 +29,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "desktop/preferences/preferences_window.h"
+#include "desktop/preferences/rows.h"
 #include "desktop/preferences/spin_field.h"
 #include "desktop/preferences/window.h"
 #include "desktop/qt_environment.h"
@@ -469,6 +471,58 @@ TEST_F(PreferencesTest, OkStoresEveryKindOfControl) {
   EXPECT_EQ(g_settings.outputFormat, "jpg");
   EXPECT_EQ(g_settings.keepSubfolders, 1);
   EXPECT_EQ(g_choosers.updates.size(), cases.size());
+}
+
+TEST_F(PreferencesTest, FillThenStoreKeepsEverySettingOfEveryKindOfControl) {
+  // A value other than the default for a row of each kind of control; what the window shows
+  // when it opens is what it stores back, so opening and OK without a change alter nothing.
+  struct Case {
+    preferences::Control kind;
+    SettingId setting;
+    const char* value;
+  };
+  using enum preferences::Control;
+  const Case cases[] = {
+      {List, SettingId::updateRange, "3"},
+      {Language, SettingId::language, "en"},
+      {Check, SettingId::saveWindowPosition, "0"},
+      {Text, SettingId::text, "Hello World"},
+      {Number, SettingId::imageHeight, "480"},
+      {Number, SettingId::imageHeightUnit, "1"},
+      {Pair, SettingId::jpgQuality, "80"},
+      {OffsetPair, SettingId::imageContrast, "-30"},
+      {GammaPair, SettingId::imageGamma, "2.2"},
+      {ColourButton, SettingId::solidRightColor, "12AB9F"},
+      {ColourList, SettingId::backColor, "FF0000"},
+      {FontList, SettingId::font, "Verdana"},
+      {ImageFile, SettingId::image, "/tmp/a b.png"},
+      {DateTime, SettingId::customTimestamp, "981173100"},
+      {ThemeList, SettingId::uiTheme, "other"},
+      {InputFormat, SettingId::inputFormat, "tiff"},
+      {OutputFormat, SettingId::outputFormat, "jpg"},
+      {BitDepth, SettingId::jpgBpp, "24"},
+  };
+  std::set<preferences::Control> used;
+  for (const preferences::PageSpec& page : preferences::Pages()) {
+    for (const preferences::RowSpec& row : page.rows) used.insert(row.control);
+    for (const preferences::PanelSpec& panel : page.panels) {
+      if (panel.bitDepthRow) used.insert(BitDepth);
+      for (const preferences::RowSpec& row : panel.rows) used.insert(row.control);
+    }
+  }
+  std::set<preferences::Control> covered;
+  for (const Case& c : cases) covered.insert(c.kind);
+  EXPECT_EQ(covered, used) << "every kind of control on the pages needs a case here";
+
+  resources::g_installedThemes.names = {{"handdrawn", "Hand-drawn"}, {"other", "Other"}};
+  for (const Case& c : cases)
+    settings::SetFromText(g_settings, settings::Descriptor(c.setting), c.value);
+  g_settings.doImageColorCorrection = 1;  // what the contrast above makes of it
+  const std::string shown = settings::ConfigurationText(g_settings);
+  Open();
+  EXPECT_EQ(settings::ConfigurationText(window->PendingSettings()), shown);
+  window->Ok();
+  EXPECT_EQ(settings::ConfigurationText(g_settings), shown);
 }
 
 TEST_F(PreferencesTest, BitDepthAutoStoresZero) {

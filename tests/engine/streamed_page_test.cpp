@@ -43,10 +43,10 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
   Bitmap picture = std::move(taken.picture);
   bool saved = false;
   if (picture && !CurrentPageReport().failed) {
-    picture = NormalizePage(std::move(picture));
     const FileContext file;
     PageContext page(run, file, index + 1, 0);
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
+    picture = NormalizePage(std::move(picture));
     picture = ConvertBitDepth(std::move(picture), page);
     AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
     AttachMetadata(picture.get(), taken.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
@@ -58,17 +58,21 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
   return saved;
 }
 
-// The page streamed; false also when its layout does not stream.
+// The page streamed at the depth the automatic depth gives it; false also when its layout
+// does not stream.
 bool StreamedFile(const std::string& path, int index, const SaveRequest& request,
                   std::string& problem) {
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
   PageLayout layout;
+  RowKind kind{};
   if (input.pageCount > index && SelectPage(input, index)) ReadPageLayout(input.tiff.get(), layout);
   if (input.pageCount > index && input.currentPage == index &&
-      StreamableLayout(input.tiff.get(), layout)) {
-    saved = StreamPage(input.tiff.get(), layout, request, kIccKeep, kMetadataAll, problem);
+      StreamableLayout(input.tiff.get(), layout, kind)) {
+    const int depth = AutoBitDepth("jpg", DecodedDepth(kind, layout));
+    saved =
+        StreamPage(input.tiff.get(), layout, kind, depth, request, kIccKeep, kMetadataAll, problem);
   }
   CloseInput(input);
   return saved;
@@ -82,7 +86,16 @@ class StreamedPageTest : public ::testing::Test {
   RunContext run_;
 };
 
-TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySaveFlag) {
+// An 8-bit CMYK page whose inks vary over it.
+test::FixturePage VaryingCmykPage(std::uint32_t width, std::uint32_t height) {
+  test::FixturePage page = test::CmykPage(width, height, 0, 0, 0, 0);
+  for (std::size_t i = 0; i < page.pixels.size(); ++i) {
+    page.pixels[i] = static_cast<std::uint8_t>((i * 37 + (i / 4 / width) * 11) & 0xFF);
+  }
+  return page;
+}
+
+TEST_F(StreamedPageTest, WritesTheWholePageFileForEveryRowKindAndEverySaveFlag) {
   std::vector<test::FixturePage> pages;
   pages.push_back(test::RgbPage(301, 203, 8, [](unsigned x, unsigned y, unsigned c) {
     return (x * (c + 1) + y * 3 + ((x * y) >> 4)) & 0xFF;
@@ -93,6 +106,21 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
       test::GreyPage(97, 411, 8, [](unsigned x, unsigned y) { return (x ^ y) & 0xFF; }));
   pages.back().compression = COMPRESSION_ADOBE_DEFLATE;
   pages.push_back(test::RgbPage(1, 1, 8, [](unsigned, unsigned, unsigned c) { return 60 * c; }));
+  // Deep grey over part of its range (stretched), with a grey profile, and flat.
+  pages.push_back(test::GreyPage(133, 71, 16, [](unsigned x, unsigned y) {
+    return 9000 + x * 300 + ((x * y * 7919) & 0x3FF);
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().iccProfile = test::GreyGamma22Icc();
+  pages.push_back(test::GreyPage(9, 5, 16, [](unsigned, unsigned) { return 40000; }));
+  pages.push_back(VaryingCmykPage(83, 45));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.push_back(test::RgbPage(75, 48, 8, [](unsigned x, unsigned y, unsigned c) {
+    return (x * 3 + y * (c + 2) + c * 70) & 0xFF;
+  }));
+  pages.back().photometric = PHOTOMETRIC_YCBCR;
+  pages.back().compression = COMPRESSION_JPEG;
+  pages.back().rowsPerStrip = 16;
   const std::string input = Path("pages.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
 
@@ -103,11 +131,45 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForGreyAndColourPagesAndEverySave
       ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, flags)));
       std::string problem;
       ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, flags), problem))
-          << problem;
+          << "page " << index + 1 << ": " << problem;
       EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
           << "page " << index + 1 << ", flags " << flags;
     }
   }
+}
+
+TEST_F(StreamedPageTest, ALargeDeepGreyPageIsReadInTwoHalvesAndADamagedHalfFailsIt) {
+  // Large enough for its strips to be decoded by two threads.
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::GreyPage(1024, 1024, 16, [](unsigned x, unsigned y) {
+    return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 16;
+  const std::string input = Path("deep.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 95)));
+  std::string problem;
+  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 95), problem)) << problem;
+  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
+
+  // A strip of the second half made noise: the page fails and nothing is written.
+  std::uint64_t offset = 0;
+  {
+    InputHandle handle = OpenInput(input);
+    offset = TIFFGetStrileOffset(handle.tiff.get(), 60);
+    CloseInput(handle);
+  }
+  std::string bytes = test::ReadFile(input);
+  ASSERT_GT(offset, 0U);
+  for (std::size_t i = 0; i < 64; ++i) bytes[offset + i] = static_cast<char>(0xFF);
+  const std::string damaged = Path("damaged.tif");
+  test::WriteFile(damaged, bytes);
+  const std::string target = Path("damaged.jpg");
+  EXPECT_FALSE(StreamedFile(damaged, 0, RequestFor(target, damaged, 95), problem));
+  EXPECT_TRUE(CurrentPageReport().failed);
+  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
@@ -157,13 +219,15 @@ TEST_F(StreamedPageTest, APageWithAnIptcBlockStreamsWithItIntoTheWholePageFile) 
 
 TEST_F(StreamedPageTest, LayoutsTheRowDecoderDoesNotTakeAreLeftToTheWholePagePath) {
   std::vector<test::FixturePage> pages;
-  pages.push_back(test::GreyPage(8, 8, 16, [](unsigned x, unsigned) { return x * 1000; }));
   pages.push_back(test::GreyPage(8, 8, 1, [](unsigned x, unsigned) { return x & 1; }));
   pages.push_back(
       test::PalettePage(8, 8, 8, {0xFF0000, 0x00FF00}, [](unsigned x, unsigned) { return x & 1; }));
   pages.push_back(test::RgbPage(8, 8, 16, [](unsigned x, unsigned, unsigned) { return x; }));
   pages.push_back(test::GreyPage(8, 8, 8, [](unsigned x, unsigned) { return x; }));
   pages.back().photometric = PHOTOMETRIC_MINISWHITE;
+  // CMYK with a profile of its own goes through its colour transform on the whole page.
+  pages.push_back(VaryingCmykPage(8, 8));
+  pages.back().iccProfile = test::CmykPrinterIcc();
   const std::string input = Path("others.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
@@ -222,6 +286,9 @@ TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
   pages.push_back(test::RgbPage(
       120, 90, 8, [](unsigned x, unsigned y, unsigned c) { return (x + 2 * y + 50 * c) & 0xFF; }));
   pages.push_back(test::GreyPage(40, 30, 8, [](unsigned x, unsigned y) { return x * y & 0xFF; }));
+  // Written at 24 bits by the automatic depth, as its 16-bit source asks.
+  pages.push_back(test::GreyPage(40, 30, 16, [](unsigned x, unsigned y) { return x * y * 50; }));
+  pages.push_back(VaryingCmykPage(40, 30));
   const std::string input = Path("scan.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   fs::create_directory(dir_.path() / "out");
@@ -229,7 +296,7 @@ TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
   FileContext file;
   file.inputPath = input;
   ASSERT_TRUE(ConvertFile(run, file).outcome == Outcome::kConverted);
-  for (int index = 0; index < 2; ++index) {
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
     const std::string written =
         (dir_.path() / "out" / ("scan[" + std::to_string(index + 1) + "].jpg")).string();
     ASSERT_TRUE(fs::exists(written));

@@ -1,5 +1,6 @@
 #include "engine/tiff_fixtures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quarlin::test {
@@ -13,39 +14,88 @@ struct TiffWriter {
   }
 };
 
-// Packs samples (one per entry, `bits` wide) into rows, most significant bits first.
-std::vector<std::uint8_t> Pack(const std::vector<unsigned>& samples, std::uint32_t perRow,
-                               int bits) {
-  std::vector<std::uint8_t> out;
-  const std::size_t rows = samples.size() / perRow;
-  for (std::size_t row = 0; row < rows; ++row) {
-    if (bits == 16) {
-      for (std::uint32_t i = 0; i < perRow; ++i) {
-        const auto value = static_cast<std::uint16_t>(samples[row * perRow + i]);
-        std::uint8_t bytes[2];
-        std::memcpy(bytes, &value, 2);  // native order, as libtiff writes it
-        out.push_back(bytes[0]);
-        out.push_back(bytes[1]);
-      }
-      continue;
-    }
-    unsigned accumulator = 0;
-    int filled = 0;
-    for (std::uint32_t i = 0; i < perRow; ++i) {
-      accumulator = (accumulator << bits) | (samples[row * perRow + i] & ((1U << bits) - 1));
-      filled += bits;
-      if (filled == 8) {
-        out.push_back(static_cast<std::uint8_t>(accumulator));
-        accumulator = 0;
-        filled = 0;
-      }
-    }
-    if (filled > 0) out.push_back(static_cast<std::uint8_t>(accumulator << (8 - filled)));
+// Stores `value` as sample number `index` of a row of `bits`-wide samples.
+void PutSample(std::vector<std::uint8_t>& row, std::uint64_t index, unsigned bits,
+               std::uint64_t value) {
+  if (bits % 8 == 0) {
+    // Machine byte order, as libtiff writes it on the little-endian machines the tests run on.
+    for (unsigned b = 0; b < bits / 8; ++b)
+      row[index * (bits / 8) + b] = static_cast<std::uint8_t>(value >> (8 * b));
+    return;
   }
-  return out;
+  for (unsigned b = 0; b < bits; ++b) {
+    const std::uint64_t position = index * bits + b;
+    if ((value >> (bits - 1 - b)) & 1U)
+      row[position / 8] |= static_cast<std::uint8_t>(0x80U >> (position % 8));
+  }
+}
+
+unsigned Planes(const FixturePage& page) {
+  return page.planar == PLANARCONFIG_SEPARATE ? page.samplesPerPixel : 1U;
+}
+
+bool WriteStrips(TIFF* tiff, const FixturePage& page) {
+  const unsigned planes = Planes(page);
+  const std::size_t rowBytes = page.pixels.size() / planes / page.height;
+  std::vector<std::uint8_t> row(rowBytes);
+  for (unsigned p = 0; p < planes; ++p) {
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+      std::memcpy(row.data(), page.pixels.data() + (std::size_t{p} * page.height + y) * rowBytes,
+                  rowBytes);
+      if (TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(p)) != 1) return false;
+    }
+  }
+  return true;
+}
+
+// Tiles cut from the rows; past the page's right and bottom edges they hold zeros. A tile's
+// width is a multiple of 16, so every tile column starts on a byte of the row.
+bool WriteTiles(TIFF* tiff, const FixturePage& page) {
+  const unsigned planes = Planes(page);
+  const unsigned perPlane = page.samplesPerPixel / planes;
+  const std::size_t rowBytes = page.pixels.size() / planes / page.height;
+  const auto tileRowBytes = static_cast<std::size_t>(TIFFTileRowSize64(tiff));
+  std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+  const std::uint32_t side = page.tileSide;
+  for (unsigned p = 0; p < planes; ++p) {
+    for (std::uint32_t ty = 0; ty < page.height; ty += side) {
+      for (std::uint32_t tx = 0; tx < page.width; tx += side) {
+        std::fill(tile.begin(), tile.end(), std::uint8_t{0});
+        const std::size_t from = std::size_t{tx} * perPlane * page.bitsPerSample / 8;
+        const std::size_t bytes = std::min(tileRowBytes, rowBytes - from);
+        for (std::uint32_t r = 0; r < side && ty + r < page.height; ++r) {
+          const std::size_t row = std::size_t{p} * page.height + ty + r;
+          std::memcpy(tile.data() + r * tileRowBytes, page.pixels.data() + row * rowBytes + from,
+                      bytes);
+        }
+        if (TIFFWriteTile(tiff, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(p)) <= 0)
+          return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
+
+void FillSamples(FixturePage& page, const SampleFn& sample) {
+  const unsigned planes = Planes(page);
+  const unsigned perPlane = page.samplesPerPixel / planes;
+  const std::size_t rowBytes = (std::size_t{page.width} * perPlane * page.bitsPerSample + 7) / 8;
+  page.pixels.clear();
+  for (unsigned p = 0; p < planes; ++p) {
+    for (unsigned y = 0; y < page.height; ++y) {
+      std::vector<std::uint8_t> row(rowBytes);
+      for (unsigned x = 0; x < page.width; ++x) {
+        for (unsigned s = 0; s < perPlane; ++s) {
+          PutSample(row, std::uint64_t{x} * perPlane + s, page.bitsPerSample,
+                    sample(x, y, planes == 1 ? s : p));
+        }
+      }
+      page.pixels.insert(page.pixels.end(), row.begin(), row.end());
+    }
+  }
+}
 
 FixturePage GreyPage(std::uint32_t width, std::uint32_t height, int bits,
                      const std::function<unsigned(unsigned, unsigned)>& value) {
@@ -53,10 +103,7 @@ FixturePage GreyPage(std::uint32_t width, std::uint32_t height, int bits,
   page.width = width;
   page.height = height;
   page.bitsPerSample = static_cast<std::uint16_t>(bits);
-  std::vector<unsigned> samples;
-  for (unsigned y = 0; y < height; ++y)
-    for (unsigned x = 0; x < width; ++x) samples.push_back(value(x, y));
-  page.pixels = Pack(samples, width, bits);
+  FillSamples(page, [&](unsigned x, unsigned y, unsigned) { return value(x, y); });
   return page;
 }
 
@@ -68,11 +115,7 @@ FixturePage RgbPage(std::uint32_t width, std::uint32_t height, int bits,
   page.bitsPerSample = static_cast<std::uint16_t>(bits);
   page.samplesPerPixel = 3;
   page.photometric = PHOTOMETRIC_RGB;
-  std::vector<unsigned> samples;
-  for (unsigned y = 0; y < height; ++y)
-    for (unsigned x = 0; x < width; ++x)
-      for (unsigned c = 0; c < 3; ++c) samples.push_back(channel(x, y, c));
-  page.pixels = Pack(samples, width * 3, bits);
+  FillSamples(page, channel);
   return page;
 }
 
@@ -134,10 +177,20 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, page.planar);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1U);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 72.0F);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 72.0F);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
+      TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    if (page.tileSide == 0) {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_TILEWIDTH, page.tileSide);
+      TIFFSetField(tiff, TIFFTAG_TILELENGTH, page.tileSide);
+    }
+    if (page.dpi != 0.0F) {
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, page.dpi);
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, page.dpi);
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
     if (pages.size() > 1) TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     if (page.extraSample != 0xFFFF) {
       std::uint16_t types[1] = {page.extraSample};
@@ -157,12 +210,7 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
       TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(page.iptc.size()),
                    page.iptc.data());
     }
-    const std::size_t rowBytes = page.pixels.size() / page.height;
-    std::vector<std::uint8_t> row(rowBytes);
-    for (std::uint32_t y = 0; y < page.height; ++y) {
-      std::memcpy(row.data(), page.pixels.data() + y * rowBytes, rowBytes);
-      if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1) return false;
-    }
+    if (!(page.tileSide == 0 ? WriteStrips(tiff, page) : WriteTiles(tiff, page))) return false;
     if (TIFFWriteDirectory(tiff) != 1) return false;
   }
   return true;

@@ -23,12 +23,24 @@ struct FixturePage {
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   std::uint16_t compression = COMPRESSION_NONE;
   std::uint16_t extraSample = 0xFFFF;          // EXTRASAMPLE_* of one extra sample, or none
-  std::uint16_t planar = PLANARCONFIG_CONTIG;  // declared only: pixels stay one plane
-  std::vector<std::uint8_t> pixels;            // packed rows, top row first
-  std::vector<std::uint16_t> colourMap;        // palette pages: red, green, blue tables
+  std::uint16_t planar = PLANARCONFIG_CONTIG;  // separate: pixels hold one plane after another
+  // JPEG-compressed YCbCr pages (4:2:0) need strips of a multiple of 16 rows; their pixels are
+  // given as RGB, which the codec turns into YCbCr.
+  std::uint32_t rowsPerStrip = 1;
+  float dpi = 72.0F;                     // 0: no resolution tags
+  std::uint32_t tileSide = 0;            // tiles of this side (a multiple of 16), or strips
+  std::vector<std::uint8_t> pixels;      // packed rows of each plane, top row first
+  std::vector<std::uint16_t> colourMap;  // palette pages: red, green, blue tables
   std::vector<std::uint8_t> iccProfile;
   std::vector<std::uint8_t> iptc;  // an IPTC block, stored as bytes
 };
+
+// The raw bits of sample s at (x, y).
+using SampleFn = std::function<std::uint64_t(unsigned x, unsigned y, unsigned s)>;
+// Fills the page's pixels from sample(x, y, s) as libtiff expects them for its width, height,
+// depth, samples and planes: depths of whole bytes in machine byte order, others packed most
+// significant bit first, each row starting on a byte.
+void FillSamples(FixturePage& page, const SampleFn& sample);
 
 // A page of `bits` 1-, 2-, 4-, 8- or 16-bit grey samples from value(x, y) (0..2^bits-1).
 FixturePage GreyPage(std::uint32_t width, std::uint32_t height, int bits,

@@ -33,6 +33,7 @@ enum class Control : std::uint8_t {
   InputFormat,   // image list of the input-format list; selects the input panel
   OutputFormat,  // image list of the output-format list; selects the output panel
   BitDepth,      // `Auto` and the format's bit depths
+  Count,         // not a kind: how many there are (control_binders.cpp has one binder each)
 };
 
 struct RowSpec {

@@ -10,49 +10,31 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/preferences/control_binders.h"
 #include "desktop/preferences/preferences_window.h"
 #include "desktop/preferences/rows.h"
 
-class QAbstractButton;
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QSlider;
 class QTimer;
 
 namespace quarlin::desktop {
 
-namespace preferences {
-class SpinField;
-}
 class PreviewWindow;
 
-class PreferencesWindow : public QDialog {
+class PreferencesWindow : public QDialog, private preferences::RowHost {
   Q_OBJECT
 
  public:
   explicit PreferencesWindow(QWidget* parent);
   ~PreferencesWindow() override;
 
-  // The controls of one row; the members a row's control kind does not use are nullptr.
-  struct Row {
-    const preferences::RowSpec* rowSpec = nullptr;
-    settings::SettingId setting = preferences::kNoSetting;
-    std::string format;  // the format of a bit-depth row
-    QLabel* caption = nullptr;
-    QWidget* field = nullptr;  // list, check box, text or numeric field, date-time field
-    QSlider* slider = nullptr;
-    preferences::SpinField* spin = nullptr;
-    QComboBox* unit = nullptr;
-    QAbstractButton* button = nullptr;  // colour button or "..."
-    QLineEdit* hex = nullptr;
-  };
+  using Row = preferences::Row;
 
   // The row that shows `setting`, or nullptr.
-  const Row* RowOf(settings::SettingId setting) const;
+  const Row* RowOf(settings::SettingId setting) const override;
   // The row's main control as a given type (nullptr when it is another kind).
   template <typename Widget>
   Widget* FieldOf(settings::SettingId setting) const {
@@ -99,7 +81,8 @@ class PreferencesWindow : public QDialog {
   QWidget* BuildPage(const preferences::PageSpec& page);
   void BuildRow(QWidget* parent, const preferences::RowSpec& rowSpec, int y,
                 const std::string& format);
-  void Connect(Row& row);
+  QWidget* HostWidget() override { return this; }
+  void FormatChosen(settings::SettingId listSetting) override { ShowFormatPanel(listSetting); }
 
   void FillRow(Row& row);
   void StoreRow(const Row& row);
@@ -109,11 +92,6 @@ class PreferencesWindow : public QDialog {
   int ControlValue(settings::SettingId setting) const;
   void SetRowEnabled(settings::SettingId setting, bool enabled);
   void SetRowShown(settings::SettingId setting, bool shown);
-
-  void ChooseRowColour(Row& row);
-  void ChooseListColour(Row& row);
-  void ChooseFont(Row& row);
-  void ChooseImage(Row& row);
 
   // The icon reload flag for a theme identifier and size index about to be stored.
   int IconReloadFor(const std::string& theme, int size) const;

@@ -231,10 +231,15 @@ ColourTransform LabToSrgb(double whiteX, double whiteY, TransformOutput output, 
   }
   const Profile source(cmsCreateLab4ProfileTHR(context, &white));
   const Profile target = Srgb(context);
+  // lcms2 samples L*a*b* to sRGB into a table. At its usual size the table is coarse enough to
+  // show in 16-bit results (a smooth gradient comes out most of an 8-bit step off on average),
+  // so deep pages get the finer table: it takes longer to make, not to apply.
+  const cmsUInt32Number flags =
+      output == TransformOutput::kRgb16 ? kFlags | cmsFLAGS_HIGHRESPRECALC : kFlags;
   if (source && target) {
     state->transform.reset(cmsCreateTransformTHR(
         context, source.get(), InputFormat(TransformInput::kLab16), target.get(),
-        OutputFormat(output), INTENT_RELATIVE_COLORIMETRIC, kFlags));
+        OutputFormat(output), INTENT_RELATIVE_COLORIMETRIC, flags));
   }
   return MakeTransform(std::move(state), why);
 }

@@ -35,6 +35,15 @@ BYTE Stretched(double v, double low, double scale) {
   return static_cast<BYTE>(std::lround((v - low) * scale));
 }
 
+// The level of each sample from `low` to `high` (low < high), indexed by its 16 bits.
+template <typename T>
+void FillLevels(T low, T high, GreyLevels& table) {
+  const double lowValue = low, scale = 255.0 / (static_cast<double>(high) - lowValue);
+  for (int v = low; v <= high; ++v) {
+    table[static_cast<std::uint16_t>(v)] = Stretched(v, lowValue, scale);
+  }
+}
+
 // 16-bit integer samples, the common deep scan: the range is found in one integer pass and
 // each of the at most 65536 values is stretched once, into a table the page is mapped through.
 template <typename T>
@@ -55,11 +64,8 @@ Bitmap StretchShort(FIBITMAP* dib) {
   }
   Bitmap grey = AllocateGreyLike(dib);
   if (!grey) return grey;
-  const double lowValue = low, scale = 255.0 / (static_cast<double>(high) - lowValue);
-  std::array<BYTE, 65536> table{};
-  for (int v = low; v <= high; ++v) {
-    table[static_cast<std::uint16_t>(v)] = Stretched(v, lowValue, scale);
-  }
+  GreyLevels table{};
+  FillLevels(low, high, table);
   for (unsigned y = 0; y < height; ++y) {
     const T* line = Row<T>(dib, y);
     BYTE* out = FreeImage_GetScanLine(grey.get(), static_cast<int>(y));
@@ -100,6 +106,21 @@ Bitmap StretchAny(FIBITMAP* dib) {
 }
 
 }  // namespace
+
+bool StretchLevels(std::uint16_t low, std::uint16_t high, GreyLevels& levels) {
+  if (low < high) {
+    FillLevels(low, high, levels);
+    return true;
+  }
+  // A flat page's level depends on its one value only: a one-pixel page of it has the same.
+  const Bitmap one(FreeImage_AllocateT(FIT_UINT16, 1, 1, 16));
+  if (!one) return false;
+  *reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(one.get(), 0)) = low;
+  const Bitmap grey = StretchGrey(one.get());
+  if (!grey || FreeImage_GetBPP(grey.get()) != 8) return false;
+  levels[low] = *FreeImage_GetScanLine(grey.get(), 0);
+  return true;
+}
 
 Bitmap StretchGrey(FIBITMAP* dib) {
   switch (FreeImage_GetImageType(dib)) {

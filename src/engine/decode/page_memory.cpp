@@ -25,7 +25,9 @@ unsigned PictureBits(const PageLayout& layout, PageDecoder decoder) {
     case PHOTOMETRIC_LOGL: return real ? 32 : bits > 8 ? 16 : 8;
     case PHOTOMETRIC_PALETTE: return bits > 8 ? 24 : 8;
     case PHOTOMETRIC_CIELAB:
-    case PHOTOMETRIC_ICCLAB: return alpha ? 32 : 24;
+    case PHOTOMETRIC_ICCLAB:
+      if (bits > 8) return alpha ? 64 : 48;
+      return alpha ? 32 : 24;
     default:
       if (real) return alpha ? 128 : 96;
       if (bits > 8) return alpha ? 64 : 48;

@@ -411,7 +411,7 @@ unsigned ColourSamplesOf(Model model) {
 
 Target TargetOf(const Decoding& d) {
   const bool deep = d.bits > 8;
-  if (d.transform && d.model == Model::kCmyk) {
+  if (d.transform && (d.model == Model::kCmyk || d.model == Model::kLab)) {
     if (deep) return d.alpha ? Target::kRgba16 : Target::kRgb16;
     return d.alpha ? Target::kRgba8 : Target::kRgb8;
   }
@@ -419,7 +419,7 @@ Target TargetOf(const Decoding& d) {
     case Model::kGrey:
       return IsFloat(d) ? Target::kGreyFloat : deep ? Target::kGrey16 : Target::kGrey8;
     case Model::kPalette: return deep ? Target::kRgb8 : Target::kPalette8;
-    case Model::kLab: return d.alpha ? Target::kRgba8 : Target::kRgb8;
+    case Model::kLab: return d.alpha ? Target::kRgba8 : Target::kRgb8;  // no transform made
     default:
       if (IsFloat(d)) return d.alpha ? Target::kRgbaFloat : Target::kRgbFloat;
       if (deep) return d.alpha ? Target::kRgba16 : Target::kRgb16;
@@ -508,7 +508,8 @@ bool PrepareTransform(TIFF* tiff, const PageLayout& layout, Decoding& d) {
       y = white[1];
     }
     d.transformInput = TransformInput::kLab16;
-    d.transform = LabToSrgb(x, y, TransformOutput::kRgb8, why);
+    d.transform =
+        LabToSrgb(x, y, d.bits > 8 ? TransformOutput::kRgb16 : TransformOutput::kRgb8, why);
   } else {
     return true;
   }

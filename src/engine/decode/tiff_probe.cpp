@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/decode/page_messages.h"
 #include "platform/file_descriptor.h"
 
 namespace quarlin::engine {
@@ -31,7 +32,9 @@ T FieldDefaulted(TIFF* tiff, ttag_t tag) {
 TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
   platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!file.valid()) {
-    problem = std::string("the file cannot be opened: ") + std::strerror(errno);
+    const int error = errno;
+    problem = std::string("the file cannot be opened: ") + std::strerror(error);
+    if (error == EACCES) problem += "; check that you may read it";
     return {};
   }
   struct stat info {};
@@ -40,7 +43,9 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
     return {};
   }
   if (!S_ISREG(info.st_mode)) {
-    problem = "the input is not a regular file";
+    problem = S_ISDIR(info.st_mode)
+                  ? "the input is a folder, not a file; convert its files with --input-folder"
+                  : "the input is not a regular file";
     return {};
   }
   // Reads from a regular file never wait; the flag only kept the open itself from waiting.
@@ -53,6 +58,14 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
   if (!tiff) {
     // libtiff leaves a descriptor it could not use to its caller.
     problem = "the file is not a TIFF file libtiff can read";
+    if (info.st_size == 0) problem += ": it is empty";
+    if (const PageReport& report = CurrentPageReport(); report.failed) {
+      // libtiff names the file first; the caller names it already.
+      std::string said = report.reason;
+      if (said.starts_with(path + ": ")) said.erase(0, path.size() + 2);
+      problem += " (libtiff: " + said + ")";
+    }
+    problem += "; check that it is a whole TIFF file";
     return {};
   }
   file.release();  // closed by TIFFClose from here on

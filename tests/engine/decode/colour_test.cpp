@@ -2,7 +2,9 @@
 // L*a*b* pages, the ICC Handling setting and damaged profiles, judged by the written pixels.
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +15,10 @@
 #include "engine/decode/page_messages.h"
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
+#include "engine/output/page_save.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
+#include "engine/transform/bit_depth.h"
 #include "engine/worker.h"
 #include "support/test_support.h"
 
@@ -37,6 +41,65 @@ FixturePage PageOf(std::uint16_t photometric, std::uint16_t samples, std::uint16
   page.bitsPerSample = bits;
   page.pixels = std::move(pixels);
   return page;
+}
+
+// A smooth L*a*b* gradient in 16-bit samples: L* across, a* down, b* against L*. CIELab keeps
+// a* and b* signed, ICC L*a*b* offset by 128; both in 1/256 steps. `srgb` holds the colours the
+// samples stand for (0..1, red first), worked out by lcms2 in floating point.
+struct LabGradient {
+  std::vector<std::uint8_t> samples;
+  std::vector<double> lab;
+  std::vector<double> srgb;
+};
+
+LabGradient SmoothLab16(bool icc) {
+  LabGradient g;
+  for (unsigned y = 0; y < kHeight; ++y) {
+    for (unsigned x = 0; x < kWidth; ++x) {
+      const double across = x / (kWidth - 1.0), down = y / (kHeight - 1.0);
+      const auto lightness =
+          static_cast<std::uint16_t>(std::lround((10.0 + 80.0 * across) * 655.35));
+      const long a = std::lround((-30.0 + 60.0 * down) * 256.0);
+      const long b = std::lround((25.0 - 50.0 * across) * 256.0);
+      const std::uint16_t raw[3] = {lightness, static_cast<std::uint16_t>(icc ? a + 32768 : a),
+                                    static_cast<std::uint16_t>(icc ? b + 32768 : b)};
+      for (const std::uint16_t v : raw) {
+        std::uint8_t bytes[2];
+        std::memcpy(bytes, &v, 2);  // native order, as libtiff writes it
+        g.samples.insert(g.samples.end(), bytes, bytes + 2);
+      }
+      g.lab.insert(g.lab.end(), {lightness / 655.35, a / 256.0, b / 256.0});
+    }
+  }
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM exact =
+      cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+  g.srgb.resize(g.lab.size());
+  cmsDoTransform(exact, g.lab.data(), g.srgb.data(), kWidth * kHeight);
+  for (double& v : g.srgb) v = std::clamp(v, 0.0, 1.0);
+  cmsDeleteTransform(exact);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(lab);
+  return g;
+}
+
+// PSNR in dB of a 24-bit picture against exact colours 0..1, red first, top row first.
+double PsnrAgainstExact(FIBITMAP* picture, const std::vector<double>& exact) {
+  if (picture == nullptr || FreeImage_GetBPP(picture) != 24) return 0.0;
+  double squares = 0.0;
+  for (unsigned y = 0; y < kHeight; ++y) {
+    const BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(kHeight - 1 - y));
+    for (unsigned x = 0; x < kWidth; ++x) {
+      const double* want = &exact[(std::size_t{y} * kWidth + x) * 3];
+      const BYTE* got = line + std::size_t{x} * 3;
+      const double d[3] = {got[FI_RGBA_RED] - want[0] * 255.0, got[FI_RGBA_GREEN] - want[1] * 255.0,
+                           got[FI_RGBA_BLUE] - want[2] * 255.0};
+      for (const double e : d) squares += e * e;
+    }
+  }
+  return 10.0 * std::log10(255.0 * 255.0 / (squares / (3.0 * kWidth * kHeight)));
 }
 
 class ColourTest : public ::testing::Test {
@@ -132,6 +195,76 @@ TEST_F(ColourTest, LabPagesGoThroughLcms2ToSrgb) {
     ASSERT_TRUE(written);
     EXPECT_GE(test::Psnr(written.get(), chart_), 35.0);
     EXPECT_EQ(ProfileOf(written.get()), SrgbProfile());
+  }
+}
+
+// What the decoder made of 16-bit L*a*b* before it transformed at 16 bits: the same samples
+// through lcms2 straight to 8 bits.
+Bitmap LabThroughEightBitTransform(const LabGradient& gradient) {
+  std::string why;
+  const ColourTransform eightBit = LabToSrgb(0.0, 0.0, TransformOutput::kRgb8, why);
+  Bitmap picture(FreeImage_Allocate(kWidth, kHeight, 24));
+  if (!eightBit || !picture) return {};
+  std::vector<std::uint16_t> encoded(kWidth * 3);
+  std::vector<std::uint8_t> rgb(kWidth * 3);
+  for (unsigned y = 0; y < kHeight; ++y) {
+    for (unsigned x = 0; x < kWidth; ++x) {
+      const double* lab = &gradient.lab[(std::size_t{y} * kWidth + x) * 3];
+      EncodeLab16(lab[0], lab[1], lab[2], &encoded[std::size_t{x} * 3]);
+    }
+    eightBit.Apply(encoded.data(), rgb.data(), kWidth);
+    BYTE* line = FreeImage_GetScanLine(picture.get(), static_cast<int>(kHeight - 1 - y));
+    for (unsigned x = 0; x < kWidth; ++x) {
+      line[3 * x + FI_RGBA_RED] = rgb[3 * x];
+      line[3 * x + FI_RGBA_GREEN] = rgb[3 * x + 1];
+      line[3 * x + FI_RGBA_BLUE] = rgb[3 * x + 2];
+    }
+  }
+  return picture;
+}
+
+TEST_F(ColourTest, SixteenBitLabIsTransformedAtSixteenBitsAndComesOutCloser) {
+  for (const bool icc : {false, true}) {
+    SCOPED_TRACE(icc ? "ICC L*a*b*" : "CIE L*a*b*");
+    const LabGradient gradient = SmoothLab16(icc);
+    const FixturePage page =
+        PageOf(icc ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB, 3, 16, gradient.samples);
+    const std::string path = dir_ / "deep.tif";
+    ASSERT_TRUE(test::WriteTiff(path, {page}));
+    InputHandle input = OpenInput(path);
+    TakenPage taken = TakePage(input, 0, run_);
+    CloseInput(input);
+    ASSERT_TRUE(taken.picture);
+    ASSERT_EQ(FreeImage_GetImageType(taken.picture.get()), FIT_RGB16);
+    EXPECT_EQ(taken.colour, PageColour::kSrgb);
+    // Values between the 8-bit steps show the transform ran on 16-bit samples.
+    unsigned between = 0;
+    for (unsigned y = 0; y < kHeight; ++y) {
+      const auto* line =
+          reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(taken.picture.get(), y));
+      for (unsigned x = 0; x < kWidth; ++x) between += line[x].green % 257 != 0 ? 1 : 0;
+    }
+    EXPECT_GT(between, kWidth * kHeight / 2);
+
+    // Against the exact colours: after the depth step, and in the written JPEG, at least as
+    // close as the transform straight to 8 bits came.
+    const Bitmap before = LabThroughEightBitTransform(gradient);
+    ASSERT_TRUE(before);
+    const Bitmap reduced = ConvertToRgb24(std::move(taken.picture));
+    const double reducedDb = PsnrAgainstExact(reduced.get(), gradient.srgb);
+    const double beforeDb = PsnrAgainstExact(before.get(), gradient.srgb);
+    EXPECT_GE(reducedDb, beforeDb + 2.0);
+
+    std::string bytes, problem;
+    ASSERT_TRUE(EncodePage(before.get(), FIF_JPEG, run_.output.saveFlags, bytes, problem))
+        << problem;
+    test::WriteFile(dir_ / "before.jpg", bytes);
+    const Bitmap beforeJpeg = test::LoadPicture(dir_ / "before.jpg");
+    const Bitmap written = Convert(page, icc ? "icclab16.tif" : "cielab16.tif");
+    ASSERT_TRUE(written);
+    const double writtenDb = PsnrAgainstExact(written.get(), gradient.srgb);
+    EXPECT_GE(writtenDb, PsnrAgainstExact(beforeJpeg.get(), gradient.srgb));
+    EXPECT_GE(writtenDb, 40.0);
   }
 }
 

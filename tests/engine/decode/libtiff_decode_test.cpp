@@ -1,4 +1,4 @@
-// The sample decoder on small TIFF files that libtiff writes here with any sample layout,
+// The sample decoder on small TIFF files of any sample layout, written by the fixtures,
 // checked by their decoded values.
 
 #include <gtest/gtest.h>
@@ -15,105 +15,30 @@
 #include "engine/decode/sample_decode.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/engine_test_setup.h"
+#include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
 
 namespace quarlin::engine {
 namespace {
 
-// A page of any layout: sample(x, y, s) gives the raw bits of sample s, written packed as
-// libtiff expects them (most significant bit first for odd depths, machine byte order for 8,
-// 16, 24, 32 and 64 bits).
-struct Layout {
-  std::uint32_t width = 4, height = 3;
-  std::uint16_t bits = 8, samples = 1;
-  std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-  std::uint16_t format = SAMPLEFORMAT_UINT;
-  std::uint16_t planar = PLANARCONFIG_CONTIG;
-  std::uint16_t compression = COMPRESSION_NONE;
-  std::uint16_t extraType = 0xFFFF;  // EXTRASAMPLE_* of the last sample, or none
-  std::uint32_t tile = 0;            // tile side (a multiple of 16), or strips
-  std::vector<std::uint16_t> colourMap;
-};
+using test::FixturePage;
+using test::SampleFn;
 
-void PutBits(std::vector<std::uint8_t>& row, std::uint64_t index, unsigned bits,
-             std::uint64_t value) {
-  if (bits % 8 == 0 && bits != 0) {
-    const unsigned bytes = bits / 8;
-    std::memcpy(row.data() + index * bytes, &value, bytes);  // little-endian machine
-    return;
-  }
-  for (unsigned b = 0; b < bits; ++b) {
-    const std::uint64_t position = index * bits + b;
-    if ((value >> (bits - 1 - b)) & 1U)
-      row[position / 8] |= static_cast<std::uint8_t>(0x80U >> (position % 8));
-  }
+// The pages these tests start from: 4 by 3 8-bit grey without a resolution, in strips of two
+// rows, so there are several strips and the last one is short.
+FixturePage SmallPage() {
+  FixturePage page;
+  page.width = 4;
+  page.height = 3;
+  page.rowsPerStrip = 2;
+  page.dpi = 0.0F;
+  return page;
 }
 
-using SampleFn = std::function<std::uint64_t(unsigned x, unsigned y, unsigned s)>;
-
-bool WritePage(const std::string& path, const Layout& l, const SampleFn& sample) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  if (tiff == nullptr) return false;
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, l.width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, l.height);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, l.bits);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, l.samples);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, l.photometric);
-  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, l.format);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, l.planar);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, l.compression);
-  if (l.extraType != 0xFFFF) {
-    const std::uint16_t type = l.extraType;
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &type);
-  }
-  if (!l.colourMap.empty()) {
-    const std::size_t n = l.colourMap.size() / 3;
-    TIFFSetField(tiff, TIFFTAG_COLORMAP, l.colourMap.data(), l.colourMap.data() + n,
-                 l.colourMap.data() + 2 * n);
-  }
-  const bool contig = l.planar == PLANARCONFIG_CONTIG;
-  const unsigned planes = contig ? 1 : l.samples;
-  const unsigned perPlane = contig ? l.samples : 1;
-  bool ok = true;
-  if (l.tile == 0) {
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2U);  // several strips, the last one short
-    for (unsigned p = 0; p < planes && ok; ++p) {
-      for (unsigned y = 0; y < l.height && ok; ++y) {
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
-        for (unsigned x = 0; x < l.width; ++x) {
-          for (unsigned s = 0; s < perPlane; ++s) {
-            PutBits(row, std::uint64_t{x} * perPlane + s, l.bits, sample(x, y, contig ? s : p));
-          }
-        }
-        ok = TIFFWriteScanline(tiff, row.data(), y, static_cast<std::uint16_t>(p)) == 1;
-      }
-    }
-  } else {
-    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, l.tile);
-    TIFFSetField(tiff, TIFFTAG_TILELENGTH, l.tile);
-    const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize64(tiff));
-    for (unsigned p = 0; p < planes && ok; ++p) {
-      for (unsigned ty = 0; ty < l.height && ok; ty += l.tile) {
-        for (unsigned tx = 0; tx < l.width && ok; tx += l.tile) {
-          std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFTileSize64(tiff)));
-          for (unsigned r = 0; r < l.tile && ty + r < l.height; ++r) {
-            std::vector<std::uint8_t> row(rowBytes);
-            for (unsigned c = 0; c < l.tile && tx + c < l.width; ++c) {
-              for (unsigned s = 0; s < perPlane; ++s) {
-                PutBits(row, std::uint64_t{c} * perPlane + s, l.bits,
-                        sample(tx + c, ty + r, contig ? s : p));
-              }
-            }
-            std::memcpy(buffer.data() + r * rowBytes, row.data(), rowBytes);
-          }
-          ok = TIFFWriteTile(tiff, buffer.data(), tx, ty, 0, static_cast<std::uint16_t>(p)) > 0;
-        }
-      }
-    }
-  }
-  ok = ok && TIFFWriteDirectory(tiff) == 1;
-  TIFFClose(tiff);
-  return ok;
+// Writes the page with its samples from sample(x, y, s).
+bool WritePage(const std::string& path, FixturePage page, const SampleFn& sample) {
+  test::FillSamples(page, sample);
+  return test::WriteTiff(path, {page});
 }
 
 class SampleDecodeTest : public ::testing::Test {
@@ -124,7 +49,7 @@ class SampleDecodeTest : public ::testing::Test {
     BeginPageReport();
   }
   // Writes the page and decodes it with the sample decoder.
-  Bitmap Decode(const Layout& l, const SampleFn& sample, std::uint64_t limit = 1U << 30) {
+  Bitmap Decode(const FixturePage& l, const SampleFn& sample, std::uint64_t limit = 1U << 30) {
     const std::string path = dir_ / ("page" + std::to_string(count_++) + ".tif");
     EXPECT_TRUE(WritePage(path, l, sample));
     std::string problem;
@@ -179,10 +104,10 @@ TEST_F(SampleDecodeTest, GreyPagesOfAnyDepthAreScaledToTheirType) {
   // clang-format on
   for (const GreyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Layout l;
-    l.bits = c.bits;
+    FixturePage l = SmallPage();
+    l.bitsPerSample = c.bits;
     l.photometric = c.photometric;
-    l.format = c.format;
+    l.sampleFormat = c.format;
     const Bitmap page =
         Decode(l, [&](unsigned x, unsigned y, unsigned) { return x == 1 && y == 2 ? c.raw : 0; });
     ASSERT_TRUE(page);
@@ -208,14 +133,14 @@ TEST_F(SampleDecodeTest, ColourPagesKeepEverySampleInPlaceContigPlanarAndTiled) 
                         {"7-bit contig", 7, PLANARCONFIG_CONTIG, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Layout l;
+    FixturePage l = SmallPage();
     l.width = 19;  // not a multiple of a tile, nor of a byte of samples
     l.height = 18;
-    l.bits = c.bits;
-    l.samples = 3;
+    l.bitsPerSample = c.bits;
+    l.samplesPerPixel = 3;
     l.photometric = PHOTOMETRIC_RGB;
     l.planar = c.planar;
-    l.tile = c.tile;
+    l.tileSide = c.tile;
     const std::uint64_t top = (std::uint64_t{1} << c.bits) - 1;
     const auto value = [&](unsigned x, unsigned y, unsigned s) -> std::uint64_t {
       return (x * 7 + y * 3 + s * 11) % (top + 1);
@@ -269,9 +194,9 @@ TEST_F(SampleDecodeTest, FloatingPointSamplesOfEveryWidth) {
                         {16, 0x7E00, 0.0F}};  // a NaN reads as 0
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
-    Layout l;
-    l.bits = c.bits;
-    l.format = SAMPLEFORMAT_IEEEFP;
+    FixturePage l = SmallPage();
+    l.bitsPerSample = c.bits;
+    l.sampleFormat = SAMPLEFORMAT_IEEEFP;
     l.compression = COMPRESSION_ADOBE_DEFLATE;
     const Bitmap page =
         Decode(l, [&](unsigned x, unsigned y, unsigned) { return x == 2 && y == 1 ? c.raw : 0; });
@@ -283,10 +208,10 @@ TEST_F(SampleDecodeTest, FloatingPointSamplesOfEveryWidth) {
 }
 
 TEST_F(SampleDecodeTest, AlphaIsStraightAndPalettesAreExpanded) {
-  Layout rgba;
-  rgba.samples = 4;
+  FixturePage rgba = SmallPage();
+  rgba.samplesPerPixel = 4;
   rgba.photometric = PHOTOMETRIC_RGB;
-  rgba.extraType = EXTRASAMPLE_ASSOCALPHA;
+  rgba.extraSample = EXTRASAMPLE_ASSOCALPHA;
   // Premultiplied: colour 200, 100, 50 at alpha 128 is stored as about half of it.
   const Bitmap a = Decode(rgba, [](unsigned, unsigned, unsigned s) -> std::uint64_t {
     const unsigned stored[] = {100, 50, 25, 128};
@@ -300,8 +225,8 @@ TEST_F(SampleDecodeTest, AlphaIsStraightAndPalettesAreExpanded) {
   EXPECT_EQ(p[FI_RGBA_ALPHA], 128);
 
   // A 16-bit palette becomes RGB; a 2-bit one keeps its palette.
-  Layout deep;
-  deep.bits = 16;
+  FixturePage deep = SmallPage();
+  deep.bitsPerSample = 16;
   deep.photometric = PHOTOMETRIC_PALETTE;
   deep.colourMap.assign(3 * 65536, 0);
   deep.colourMap[1000] = 65535;               // red of entry 1000
@@ -313,8 +238,8 @@ TEST_F(SampleDecodeTest, AlphaIsStraightAndPalettesAreExpanded) {
   EXPECT_EQ(Row<BYTE>(d.get(), 1)[FI_RGBA_GREEN], 0);
   EXPECT_EQ(Row<BYTE>(d.get(), 1)[FI_RGBA_BLUE], 128);
 
-  Layout small;
-  small.bits = 2;
+  FixturePage small = SmallPage();
+  small.bitsPerSample = 2;
   small.photometric = PHOTOMETRIC_PALETTE;
   small.colourMap = {0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, 0xFFFF};
   const Bitmap s = Decode(small, [](unsigned x, unsigned, unsigned) { return x % 4; });
@@ -326,9 +251,9 @@ TEST_F(SampleDecodeTest, AlphaIsStraightAndPalettesAreExpanded) {
 }
 
 TEST_F(SampleDecodeTest, CmykAndLabBecomeRgb) {
-  Layout cmyk;
-  cmyk.bits = 16;
-  cmyk.samples = 4;
+  FixturePage cmyk = SmallPage();
+  cmyk.bitsPerSample = 16;
+  cmyk.samplesPerPixel = 4;
   cmyk.photometric = PHOTOMETRIC_SEPARATED;
   // 50% cyan, no other ink.
   const Bitmap c = Decode(cmyk, [](unsigned, unsigned, unsigned s) { return s == 0 ? 32768 : 0; });
@@ -350,8 +275,8 @@ TEST_F(SampleDecodeTest, CmykAndLabBecomeRgb) {
       {{138, 81, 70}, 255, 0, 0, 6},  // sRGB red is L* 54.3, a* 80.8, b* 69.9
   };
   for (const LabCase& lc : cases) {
-    Layout l;
-    l.samples = 3;
+    FixturePage l = SmallPage();
+    l.samplesPerPixel = 3;
     l.photometric = PHOTOMETRIC_CIELAB;
     const Bitmap page = Decode(l, [&](unsigned, unsigned, unsigned s) { return lc.stored[s]; });
     ASSERT_TRUE(page);
@@ -364,10 +289,10 @@ TEST_F(SampleDecodeTest, CmykAndLabBecomeRgb) {
 }
 
 TEST_F(SampleDecodeTest, DamageAndMemoryLimitsFailThePage) {
-  Layout l;
+  FixturePage l = SmallPage();
   l.width = 64;
   l.height = 64;
-  l.bits = 12;
+  l.bitsPerSample = 12;
   const Bitmap tooLarge = Decode(
       l, [](unsigned, unsigned, unsigned) { return 1; }, 64 * 64);
   EXPECT_FALSE(tooLarge);
@@ -417,8 +342,8 @@ TEST_F(SampleDecodeTest, ResolutionsOutOfRangeCountAs300Dpi) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
     const std::string path = dir_ / "res.tif";
-    Layout l;
-    l.bits = 3;
+    FixturePage l = SmallPage();
+    l.bitsPerSample = 3;
     ASSERT_TRUE(WritePage(path, l, [](unsigned, unsigned, unsigned) { return 5; }));
     {
       TIFF* tiff = TIFFOpen(path.c_str(), "r+");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 // exiv2 0.27 declares std::auto_ptr in its headers.
@@ -11,6 +10,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
+
+#include "engine/output/exiv2/exiv2_setup.h"
 
 namespace quarlin::engine::exiv2 {
 
@@ -30,28 +31,6 @@ constexpr std::uint16_t kApplicationRecord = 2;
 // city (90), sub-location (92), province or state (95), country code and name (100, 101).
 constexpr std::array<std::uint16_t, 7> kLocationDatasets = {26, 27, 90, 92, 95, 100, 101};
 
-// Adobe's XMP toolkit inside exiv2 must be set up once and guarded, as pages of several files
-// may be written at once.
-std::mutex g_xmpLock;
-void LockXmp(void*, bool lock) {
-  if (lock) {
-    g_xmpLock.lock();
-  } else {
-    g_xmpLock.unlock();
-  }
-}
-void InitialiseXmp() {
-  static std::once_flag once;
-  std::call_once(once, [] { Exiv2::XmpParser::initialize(LockXmp, nullptr); });
-}
-
-// exiv2 would write its complaints about a damaged block to standard error; the page report
-// says what became of the block instead.
-void QuietenExiv2() {
-  static std::once_flag once;
-  std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-}
-
 bool IsLocation(const std::string& key) {
   return std::any_of(kLocationPrefixes.begin(), kLocationPrefixes.end(),
                      [&](std::string_view prefix) { return key.rfind(prefix, 0) == 0; });
@@ -64,7 +43,7 @@ bool IsLocation(const Exiv2::Iptcdatum& datum) {
 }
 
 bool XmpWithoutLocation(const std::string& packet, std::string& result) {
-  InitialiseXmp();
+  PrepareExiv2();
   try {
     Exiv2::XmpData data;
     if (Exiv2::XmpParser::decode(data, packet) != 0) return false;
@@ -105,6 +84,7 @@ void SetIfMissing(Exiv2::ExifData& data, const char* key, const Exiv2::Value& va
 
 std::vector<std::uint8_t> EncodeExif(const std::vector<const ExifField*>& fields,
                                      const WrittenPage& page, std::string& problem) {
+  PrepareExiv2();
   try {
     Exiv2::ExifData data;
     for (const ExifField* field : fields) {
@@ -146,7 +126,7 @@ std::vector<std::uint8_t> EncodeExif(const std::vector<const ExifField*>& fields
 
 bool LocateIptc(const std::uint8_t* resources, std::uint32_t length, std::uint32_t& offset,
                 std::uint32_t& size) {
-  QuietenExiv2();
+  PrepareExiv2();
   const Exiv2::byte* record = nullptr;
   std::uint32_t header = 0;
   try {
@@ -163,7 +143,7 @@ bool LocateIptc(const std::uint8_t* resources, std::uint32_t length, std::uint32
 }
 
 IptcRebuild RebuildIptc(const std::vector<std::uint8_t>& stored, bool withoutLocation) {
-  QuietenExiv2();
+  PrepareExiv2();
   IptcRebuild rebuilt;
   try {
     Exiv2::IptcData data;

@@ -1,0 +1,244 @@
+#include "engine/decode/row_source.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "engine/decode/cmyk.h"
+#include "engine/decode/colour_transform.h"
+#include "engine/decode/page_messages.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quarlin::engine {
+
+namespace {
+
+bool OneOf(const PageLayout& layout, std::uint16_t photometric, unsigned samples, unsigned bits) {
+  return layout.photometric == photometric && layout.samplesPerPixel == samples &&
+         layout.bitsPerSample == bits;
+}
+
+unsigned SampleBytes(RowKind kind) { return kind == RowKind::kDeepGrey ? 2 : 1; }
+
+}  // namespace
+
+bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
+  if (layout.planar != PLANARCONFIG_CONTIG || layout.tiled) return false;
+  const PageDecoder decoder = ChooseDecoder(layout);
+  if (decoder == PageDecoder::kPlain &&
+      (OneOf(layout, PHOTOMETRIC_RGB, 3, 8) || OneOf(layout, PHOTOMETRIC_MINISBLACK, 1, 8))) {
+    kind = RowKind::kAsStored;
+  } else if (decoder == PageDecoder::kPlain && layout.photometric == PHOTOMETRIC_YCBCR) {
+    kind = RowKind::kJpegRgb;
+  } else if (decoder == PageDecoder::kPlain && OneOf(layout, PHOTOMETRIC_MINISBLACK, 1, 16)) {
+    kind = RowKind::kDeepGrey;
+  } else if (decoder == PageDecoder::kSamples && OneOf(layout, PHOTOMETRIC_SEPARATED, 4, 8) &&
+             layout.inkSet == INKSET_CMYK && layout.extraSamples == 0 &&
+             (layout.sampleFormat == SAMPLEFORMAT_UINT ||
+              layout.sampleFormat == SAMPLEFORMAT_VOID) &&
+             !DecoderConvertsToSrgb(layout.photometric, layout.iccProfile)) {
+    kind = RowKind::kCmyk;
+  } else {
+    return false;
+  }
+  // The JPEG codec upsamples and converts YCbCr itself, as the whole-page decoder asks it to.
+  if (kind == RowKind::kJpegRgb &&
+      TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) {
+    return false;
+  }
+  return static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
+         std::uint64_t{layout.width} * layout.samplesPerPixel * SampleBytes(kind);
+}
+
+int DecodedDepth(RowKind kind, const PageLayout& layout) {
+  switch (kind) {
+    case RowKind::kAsStored: return 8 * layout.samplesPerPixel;
+    case RowKind::kDeepGrey: return 16;
+    case RowKind::kJpegRgb:
+    case RowKind::kCmyk: break;
+  }
+  return 24;
+}
+
+bool WritableDepth(RowKind kind, const PageLayout& layout, int depth) {
+  return kind == RowKind::kDeepGrey ? depth == 8 || depth == 24
+                                    : depth == DecodedDepth(kind, layout);
+}
+
+std::uint64_t HeldPageBytes(RowKind kind, const PageLayout& layout) {
+  return kind == RowKind::kDeepGrey ? std::uint64_t{layout.width} * layout.height * 2 : 0;
+}
+
+bool RowSource::Prepare() {
+  switch (kind_) {
+    case RowKind::kCmyk: stored_.resize(std::size_t{layout_.width} * 4); return true;
+    case RowKind::kDeepGrey: return ReadDeepGrey();
+    default: return true;
+  }
+}
+
+namespace {
+
+// Widens [low, high] to the range of `count` samples.
+void WidenRange(const std::uint16_t* samples, std::size_t count, std::uint16_t& low,
+                std::uint16_t& high) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight samples a step: the range is found while the encoder waits for it.
+  if (count >= 8) {
+    __m128i lows = _mm_set1_epi16(static_cast<short>(low));
+    __m128i highs = _mm_set1_epi16(static_cast<short>(high));
+    for (; i + 8 <= count; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+      // SSE2 has no unsigned 16-bit minimum or maximum: a saturating difference gives them.
+      lows = _mm_sub_epi16(lows, _mm_subs_epu16(lows, v));
+      highs = _mm_add_epi16(highs, _mm_subs_epu16(v, highs));
+    }
+    alignas(16) std::uint16_t laneLows[8], laneHighs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneLows), lows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneHighs), highs);
+    for (int k = 0; k < 8; ++k) {
+      low = std::min(low, laneLows[k]);
+      high = std::max(high, laneHighs[k]);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    low = std::min(low, samples[i]);
+    high = std::max(high, samples[i]);
+  }
+}
+
+// Deep grey strips [first, end) of the page `tiff` stands on into `page`, widening the range
+// [low, high] to theirs; false with the reason in this thread's page report.
+bool ReadDeepStrips(TIFF* tiff, const PageLayout& layout, std::uint32_t rowsPerStrip,
+                    std::uint32_t first, std::uint32_t end, std::uint16_t* page, std::uint16_t& low,
+                    std::uint16_t& high) {
+  const std::uint32_t width = layout.width, height = layout.height;
+  for (std::uint32_t strip = first; strip < end; ++strip) {
+    const std::uint32_t y = strip * rowsPerStrip;
+    const std::size_t count = std::size_t{width} * std::min(rowsPerStrip, height - y);
+    std::uint16_t* samples = page + std::size_t{width} * y;
+    const auto wanted = static_cast<tmsize_t>(count * 2);
+    const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, samples, wanted);
+    if (got != wanted) {
+      FailPage("strip " + std::to_string(strip) + " of the page " +
+               (got < 0 ? std::string("cannot be decoded")
+                        : "holds " + std::to_string(got) + " bytes where the page needs " +
+                              std::to_string(wanted)));
+      return false;
+    }
+    WidenRange(samples, count, low, high);  // while the strip is still in the cache
+  }
+  return true;
+}
+
+// A second libtiff handle on the page `tiff` stands on, through the same open file (whatever
+// its name is now); none when it cannot be had.
+TiffHandle SecondHandle(TIFF* tiff) {
+  std::string problem;
+  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
+  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
+  return other;
+}
+
+// Pages from this many pixels on are decoded in two halves side by side.
+constexpr std::uint64_t kSplitPixels = std::uint64_t{1} << 20;
+
+}  // namespace
+
+bool RowSource::ReadDeepGrey() {
+  const std::uint32_t width = layout_.width, height = layout_.height;
+  page_.reset(new (std::nothrow) std::uint16_t[std::size_t{width} * height]);
+  levels_.reset(new (std::nothrow) GreyLevels);
+  if (!page_ || !levels_) {
+    FailPage("out of memory for the page");
+    return false;
+  }
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+  const std::uint32_t strips = (height - 1) / rowsPerStrip + 1;
+  std::uint16_t low = std::numeric_limits<std::uint16_t>::max(), high = 0;
+  // Nothing can be encoded before the page's range is known, so the encoder's share of the
+  // machine decodes the second half of the strips meanwhile, through a handle of its own.
+  std::uint32_t split = strips;
+  TiffHandle other;
+  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = SecondHandle(tiff_);
+  if (other) split = strips / 2;
+  bool otherRead = true;
+  PageReport otherReport;
+  std::uint16_t otherLow = low, otherHigh = high;
+  std::thread helper;
+  if (other) {
+    try {
+      helper = std::thread([&] {
+        BeginPageReport();
+        otherRead = ReadDeepStrips(other.get(), layout_, rowsPerStrip, split, strips, page_.get(),
+                                   otherLow, otherHigh);
+        otherReport = CurrentPageReport();
+      });
+    } catch (const std::system_error&) {
+      split = strips;
+    }
+  }
+  const bool read = ReadDeepStrips(tiff_, layout_, rowsPerStrip, 0, split, page_.get(), low, high);
+  if (helper.joinable()) helper.join();
+  if (!read) return false;
+  if (!otherRead || otherReport.failed) {
+    FailPage(otherReport.reason.empty() ? std::string("the page cannot be decoded")
+                                        : otherReport.reason);
+    return false;
+  }
+  low = std::min(low, otherLow);
+  high = std::max(high, otherHigh);
+  if (!StretchLevels(low, high, *levels_)) {
+    FailPage("out of memory for the page");
+    return false;
+  }
+  return true;
+}
+
+bool RowSource::Row(std::uint32_t y, std::uint8_t* out) {
+  const std::uint32_t width = layout_.width;
+  const auto failed = [y] {
+    FailPage("row " + std::to_string(y + 1) + " of the page cannot be decoded");
+    return false;
+  };
+  switch (kind_) {
+    case RowKind::kAsStored:
+    case RowKind::kJpegRgb: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
+    case RowKind::kCmyk: {
+      if (TIFFReadScanline(tiff_, stored_.data(), y, 0) < 0) return failed();
+      const std::uint8_t* in = stored_.data();
+      for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+        const Rgb8 rgb = CmykToRgb8(in[0], in[1], in[2], in[3]);
+        out[0] = rgb.red;
+        out[1] = rgb.green;
+        out[2] = rgb.blue;
+      }
+      return true;
+    }
+    case RowKind::kDeepGrey: {
+      const std::uint16_t* in = page_.get() + std::size_t{width} * y;
+      const GreyLevels& levels = *levels_;
+      if (components_ == 1) {
+        for (std::uint32_t x = 0; x < width; ++x) out[x] = levels[in[x]];
+      } else {
+        for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+          out[0] = out[1] = out[2] = levels[in[x]];
+        }
+      }
+      return true;
+    }
+  }
+  return failed();
+}
+
+}  // namespace quarlin::engine

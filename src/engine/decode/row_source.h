@@ -1,0 +1,64 @@
+#pragma once
+// The rows of a page, top down, as the JPEG encoder takes them (RGB with red first, or grey),
+// decoded by libtiff a row at a time: the rows of a page written while it is decoded. Each kind
+// gives the very samples the whole-page decoders and steps give the same page.
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/decode/grey_stretch.h"
+#include "engine/decode/tiff_probe.h"
+
+namespace quarlin::engine {
+
+enum class RowKind {
+  kAsStored,  // 8-bit RGB or min-is-black grey, as libtiff decodes them
+  kJpegRgb,   // JPEG-compressed YCbCr, which the JPEG codec turns into RGB itself
+  kCmyk,      // 8-bit CMYK without a profile to use, through the plain formula
+  kDeepGrey,  // 16-bit grey, stretched to its own range: the whole page is read first
+};
+
+// The kind of rows the page `tiff` stands on gives, when it is one of them: contiguous samples
+// in strips. Sets the JPEG codec to hand over RGB for a JPEG page. None for any other layout.
+bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind);
+
+// The depth of the picture the whole-page decoder makes of such a page.
+int DecodedDepth(RowKind kind, const PageLayout& layout);
+
+// Whether rows of `kind` can be written at `depth`: the depth of their own samples, or for
+// deep grey also 8 (one grey sample) or 24 (the grey level three times).
+bool WritableDepth(RowKind kind, const PageLayout& layout, int depth);
+
+// Bytes a page of `kind` holds besides its rows in flight: the whole page of deep grey.
+std::uint64_t HeldPageBytes(RowKind kind, const PageLayout& layout);
+
+class RowSource {
+ public:
+  // Rows of `components` samples (1 or 3) of the page `tiff` stands on.
+  RowSource(TIFF* tiff, const PageLayout& layout, RowKind kind, int components)
+      : tiff_(tiff), layout_(layout), kind_(kind), components_(components) {}
+
+  // Everything the rows need first (for deep grey the whole page and its range); false, with
+  // the reason in the page report, when the page cannot be decoded.
+  bool Prepare();
+
+  // Row `y`, the rows asked for one after the other from the top; false with the reason in
+  // the page report when it cannot be decoded.
+  bool Row(std::uint32_t y, std::uint8_t* out);
+
+ private:
+  bool ReadDeepGrey();
+
+  TIFF* tiff_;
+  const PageLayout& layout_;
+  RowKind kind_;
+  int components_;
+  std::vector<std::uint8_t> stored_;       // one stored row (CMYK)
+  std::unique_ptr<std::uint16_t[]> page_;  // the whole page (deep grey), not zeroed first
+  std::unique_ptr<GreyLevels> levels_;
+};
+
+}  // namespace quarlin::engine
