@@ -1,5 +1,6 @@
 #include "engine/decode/page_metadata.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace quarlin::engine {
@@ -17,7 +18,7 @@ DotsPerMetre PageResolution(TIFF* tiff) {
       !(dy >= 1.0 && dy < kLargest)) {
     dx = dy = 300.0 * 100.0 / 2.54;
   }
-  return {static_cast<unsigned>(dx + 0.5), static_cast<unsigned>(dy + 0.5)};
+  return {static_cast<unsigned>(std::lround(dx)), static_cast<unsigned>(std::lround(dy))};
 }
 
 void CopyResolution(TIFF* tiff, FIBITMAP* picture) {

@@ -1,5 +1,6 @@
 #include "engine/output/metadata_blocks.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,8 +108,8 @@ WrittenPage WrittenPageOf(unsigned width, unsigned height, unsigned dotsPerMetre
   page.dpiX = dotsPerMetreX * 0.0254;
   page.dpiY = dotsPerMetreY * 0.0254;
   // The JPEG writer states whole dots per inch.
-  page.dpiX = static_cast<double>(static_cast<long>(page.dpiX + 0.5));
-  page.dpiY = static_cast<double>(static_cast<long>(page.dpiY + 0.5));
+  page.dpiX = std::round(page.dpiX);
+  page.dpiY = std::round(page.dpiY);
   page.srgb = profile == nullptr || profileSize == 0 ||
               (profileSize == SrgbProfile().size() &&
                std::memcmp(profile, SrgbProfile().data(), SrgbProfile().size()) == 0);
