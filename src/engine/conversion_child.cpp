@@ -1,7 +1,8 @@
 #include "engine/conversion_child.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,7 +38,7 @@ namespace {
 
 ChildStartHook g_childStartHook = nullptr;
 constexpr const char* kThisProgram = "/proc/self/exe";
-std::string g_childProgram = kThisProgram;
+std::string g_childProgram;  // empty: this program
 
 ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
@@ -79,20 +80,85 @@ bool ReceiveAll(int fd, std::string& into, std::size_t limit) {
   }
 }
 
+namespace {
+
+// Tells the parent why the child could not become the program, and ends it.
+[[noreturn]] void GiveUp(int report) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The child's side of the start, between fork and exec: only calls that are safe in the
+// child of a process with threads. `report` is a close-on-exec pipe on which a start that
+// fails before the program runs writes its errno.
+[[noreturn]] void StartChild(int childEnd, int report, pid_t parent, const char* program,
+                             char* const argv[]) {
+  // The child ends with the window that started it: a window killed or crashed must not
+  // leave conversions running. SIGTERM lets the child remove its temporary files first, so
+  // it takes its default action here even when the window was started ignoring it. The
+  // window may have died before the request was made; then the child's parent is already
+  // another process.
+  struct sigaction terminate {};
+  terminate.sa_handler = SIG_DFL;
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  sigaddset(&unblocked, SIGTERM);
+  if (::sigaction(SIGTERM, &terminate, nullptr) != 0 ||
+      ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr) != 0 ||
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+    GiveUp(report);
+  }
+  if (::getppid() != parent) ::_exit(128 + SIGTERM);
+  // The socket becomes the child's fd 3 without its close-on-exec flag; nothing else of the
+  // window's process is handed down but the report pipe, which closes on exec.
+  if (childEnd == kConversionChildFd) {
+    if (::fcntl(childEnd, F_SETFD, 0) != 0) GiveUp(report);
+  } else if (::dup2(childEnd, kConversionChildFd) < 0) {
+    GiveUp(report);
+  }
+  const auto first = static_cast<unsigned>(kConversionChildFd + 1);
+  const auto kept = static_cast<unsigned>(report);  // above the socket, see the parent's side
+  if ((kept > first && ::close_range(first, kept - 1, 0) != 0) ||
+      ::close_range(kept + 1, ~0U, 0) != 0) {
+    GiveUp(report);
+  }
+  ::execve(program, argv, environ);
+  GiveUp(report);
+}
+
+}  // namespace
+
 std::optional<pid_t> SpawnWorkerChild(int childEnd, const char* mode) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
-  // The socket becomes the child's fd 3 (dup2 clears its close-on-exec flag); nothing else
-  // of the window's process is handed down.
-  bool ready = posix_spawn_file_actions_adddup2(&actions, childEnd, kConversionChildFd) == 0 &&
-               posix_spawn_file_actions_addclosefrom_np(&actions, kConversionChildFd + 1) == 0;
-  pid_t pid = -1;
-  std::string program = g_childProgram;
+  // Everything the child needs is made before the fork: after it, the child may not allocate.
+  std::string program = g_childProgram.empty() ? std::string(kThisProgram) : g_childProgram;
   std::string argument = mode;
   char* argv[] = {program.data(), argument.data(), nullptr};
-  if (ready) ready = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!ready) return std::nullopt;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+  const platform::FileDescriptor reader(report[0]);
+  // The writing end is moved above the socket's place in the child, so placing the socket
+  // cannot close it. No other copy of it may stay open here: the read below ends only when
+  // every writing end is closed.
+  platform::FileDescriptor writer(::fcntl(report[1], F_DUPFD_CLOEXEC, kConversionChildFd + 1));
+  ::close(report[1]);
+  if (!writer.valid()) return std::nullopt;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) StartChild(childEnd, writer.get(), parent, program.c_str(), argv);
+  ::close(writer.release());
+  // The pipe closes without a word when the program runs; an errno on it means it never did.
+  int error = 0;
+  ssize_t n = 0;
+  while ((n = ::read(reader.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (n > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+  }
   return pid;
 }
 
@@ -130,9 +196,7 @@ bool IsWorkerChildStart(int argc, char** argv, const char* mode) {
   return ::fstat(kConversionChildFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-void SetConversionChildProgram(const std::string& path) {
-  g_childProgram = path.empty() ? std::string(kThisProgram) : path;
-}
+void SetConversionChildProgram(const std::string& path) { g_childProgram = path; }
 
 ChildStartHook SetChildStartHook(ChildStartHook hook) {
   const ChildStartHook previous = g_childStartHook;
@@ -285,8 +349,8 @@ int RunConversionChild() {
           reporter.Report();
         }
       });
-    } catch (const std::system_error&) {
-      // Without a thread the progress comes all at once at the end.
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
+      // Nothing to undo: without a thread the progress comes all at once at the end.
     }
     ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;

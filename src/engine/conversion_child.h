@@ -35,7 +35,8 @@ bool IsConversionChildStart(int argc, char** argv);
 bool IsWorkerChildStart(int argc, char** argv, const char* mode);
 // Starts the child program with the one argument `mode` and `childEnd` as its
 // kConversionChildFd; nothing else of this process is handed down. nullopt when it could not
-// be started.
+// be started. The child is sent SIGTERM when the thread that started it ends, so a window
+// that dies takes its children with it: start a child only from a thread that waits for it.
 std::optional<pid_t> SpawnWorkerChild(int childEnd, const char* mode);
 
 // Every byte of `bytes` sent on the socket `fd`; false when the other end is gone.

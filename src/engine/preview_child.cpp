@@ -1,9 +1,14 @@
 #include "engine/preview_child.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -20,6 +25,34 @@ namespace {
 // The longest answer taken: a page's encoded bytes and its names. Beyond it the page is too
 // large to look at anyway.
 constexpr std::size_t kAnswerLimit = std::size_t{512} << 20;
+
+// Read by the pool threads that render, set by tests on the window's thread.
+std::atomic<std::chrono::milliseconds::rep> g_previewTimeoutMs{kPreviewTimeout.count()};
+
+enum class Received { kWhole, kTooLarge, kFailed, kTooLate };
+
+// Reads the child's answer until it closes its end, for at most `timeout` in all.
+Received ReceiveUntil(int fd, std::string& into, std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  char buffer[65536];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return Received::kTooLate;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) return Received::kFailed;
+    if (polled == 0) return Received::kTooLate;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Received::kFailed;
+    if (n == 0) return Received::kWhole;
+    into.append(buffer, static_cast<std::size_t>(n));
+    if (into.size() > kAnswerLimit) return Received::kTooLarge;
+  }
+}
 
 RenderedPage Failed(std::string reason) {
   RenderedPage page;
@@ -43,22 +76,35 @@ RenderedPage RenderPageInChild(const RenderRequest& request) {
   if (!child) return Failed("the converter could not be started");
   if (SendAll(mine.get(), EncodeRenderRequest(request))) ::shutdown(mine.get(), SHUT_WR);
   std::string answer;
-  const bool received = ReceiveAll(mine.get(), answer, kAnswerLimit);
+  const std::chrono::milliseconds timeout{g_previewTimeoutMs.load()};
+  const Received received = ReceiveUntil(mine.get(), answer, timeout);
+  // A child that takes too long is stopped, so that it cannot hold up the previews after it.
+  if (received == Received::kTooLate) ::kill(*child, SIGKILL);
   int status = 0;
   while (::waitpid(*child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (received == Received::kTooLate) {
+    return Failed(
+        "the preview took longer than " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+        " seconds and was stopped");
   }
   if (WIFSIGNALED(status)) {
     return Failed("the converter stopped unexpectedly (signal " + std::to_string(WTERMSIG(status)) +
                   ")");
   }
   std::optional<RenderedPage> page;
-  if (received && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  if (received == Received::kWhole && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     page = DecodeRenderedPage(answer);
   }
   if (!page)
-    return Failed(received ? "the converter ended without a result"
-                           : "the page is too large to preview");
+    return Failed(received == Received::kTooLarge ? "the page is too large to preview"
+                                                  : "the converter ended without a result");
   return std::move(*page);
+}
+
+std::chrono::milliseconds SetPreviewTimeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds{g_previewTimeoutMs.exchange(timeout.count())};
 }
 
 bool IsPreviewChildStart(int argc, char** argv) {

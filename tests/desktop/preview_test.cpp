@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "engine/file_outcome.h"
 #include "engine/job.h"
 #include "engine/page_context.h"
+#include "engine/preview_child.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
@@ -218,6 +220,28 @@ TEST_F(PreviewTest, AConverterThatDiesFailsOnlyThePreview) {
             "This page cannot be converted: the converter stopped unexpectedly (signal " +
                 std::to_string(SIGSEGV) + ")");
   // The next render with a sound converter shows the page again.
+  desktop::RunCommand(static_cast<int>(desktop::CommandId::Preview));
+  ASSERT_TRUE(NextShown(preview));
+  EXPECT_FALSE(preview->Picture().isNull());
+}
+
+// A converter that hangs is stopped after the preview timeout; the window says so and the
+// next preview is not held up by it.
+TEST_F(PreviewTest, AConverterThatHangsIsStoppedAndLaterPreviewsWork) {
+  const std::string hanging = (dir_.path() / "hanging").string();
+  WriteFile(hanging, "#!/bin/sh\nexec sleep 120\n");
+  ::chmod(hanging.c_str(), 0755);
+  engine::SetConversionChildProgram(hanging);
+  const auto before = engine::SetPreviewTimeout(std::chrono::seconds(2));
+  SetInput("");
+  PreviewWindow* preview = PreviewFromMainWindow();
+  engine::SetConversionChildProgram(QUARLIN_DESKTOP_BINARY);
+  engine::SetPreviewTimeout(before);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->Picture().isNull());
+  EXPECT_EQ(preview->ProblemText().toStdString(),
+            "This page cannot be converted: the preview took longer than 2 seconds and was "
+            "stopped");
   desktop::RunCommand(static_cast<int>(desktop::CommandId::Preview));
   ASSERT_TRUE(NextShown(preview));
   EXPECT_FALSE(preview->Picture().isNull());

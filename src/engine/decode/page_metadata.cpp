@@ -1,5 +1,6 @@
 #include "engine/decode/page_metadata.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace quarlin::engine {
@@ -17,8 +18,8 @@ void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
       !(dy >= 1.0 && dy < kLargest)) {
     dx = dy = 300.0 * 100.0 / 2.54;
   }
-  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(dx + 0.5));
-  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
+  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(std::lround(dx)));
+  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(std::lround(dy)));
 }
 
 void CopyXmpPacket(TIFF* tiff, FIBITMAP* picture) {

@@ -4,10 +4,16 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "engine/decode/cmyk.h"
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarlin::engine {
 
@@ -77,6 +83,76 @@ bool RowSource::Prepare() {
   }
 }
 
+namespace {
+
+// Widens [low, high] to the range of `count` samples.
+void WidenRange(const std::uint16_t* samples, std::size_t count, std::uint16_t& low,
+                std::uint16_t& high) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight samples a step: the range is found while the encoder waits for it.
+  if (count >= 8) {
+    __m128i lows = _mm_set1_epi16(static_cast<short>(low));
+    __m128i highs = _mm_set1_epi16(static_cast<short>(high));
+    for (; i + 8 <= count; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+      // SSE2 has no unsigned 16-bit minimum or maximum: a saturating difference gives them.
+      lows = _mm_sub_epi16(lows, _mm_subs_epu16(lows, v));
+      highs = _mm_add_epi16(highs, _mm_subs_epu16(v, highs));
+    }
+    alignas(16) std::uint16_t laneLows[8], laneHighs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneLows), lows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneHighs), highs);
+    for (int k = 0; k < 8; ++k) {
+      low = std::min(low, laneLows[k]);
+      high = std::max(high, laneHighs[k]);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    low = std::min(low, samples[i]);
+    high = std::max(high, samples[i]);
+  }
+}
+
+// Deep grey strips [first, end) of the page `tiff` stands on into `page`, widening the range
+// [low, high] to theirs; false with the reason in this thread's page report.
+bool ReadDeepStrips(TIFF* tiff, const PageLayout& layout, std::uint32_t rowsPerStrip,
+                    std::uint32_t first, std::uint32_t end, std::uint16_t* page, std::uint16_t& low,
+                    std::uint16_t& high) {
+  const std::uint32_t width = layout.width, height = layout.height;
+  for (std::uint32_t strip = first; strip < end; ++strip) {
+    const std::uint32_t y = strip * rowsPerStrip;
+    const std::size_t count = std::size_t{width} * std::min(rowsPerStrip, height - y);
+    std::uint16_t* samples = page + std::size_t{width} * y;
+    const auto wanted = static_cast<tmsize_t>(count * 2);
+    const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, samples, wanted);
+    if (got != wanted) {
+      FailPage("strip " + std::to_string(strip) + " of the page " +
+               (got < 0 ? std::string("cannot be decoded")
+                        : "holds " + std::to_string(got) + " bytes where the page needs " +
+                              std::to_string(wanted)));
+      return false;
+    }
+    WidenRange(samples, count, low, high);  // while the strip is still in the cache
+  }
+  return true;
+}
+
+// A second libtiff handle on the page `tiff` stands on, through the same open file (whatever
+// its name is now); none when it cannot be had.
+TiffHandle SecondHandle(TIFF* tiff) {
+  std::string problem;
+  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
+  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
+  return other;
+}
+
+// Pages from this many pixels on are decoded in two halves side by side.
+constexpr std::uint64_t kSplitPixels = std::uint64_t{1} << 20;
+
+}  // namespace
+
 bool RowSource::ReadDeepGrey() {
   const std::uint32_t width = layout_.width, height = layout_.height;
   page_.reset(new (std::nothrow) std::uint16_t[std::size_t{width} * height]);
@@ -88,26 +164,40 @@ bool RowSource::ReadDeepGrey() {
   std::uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+  const std::uint32_t strips = (height - 1) / rowsPerStrip + 1;
   std::uint16_t low = std::numeric_limits<std::uint16_t>::max(), high = 0;
-  for (std::uint32_t y = 0; y < height; y += rowsPerStrip) {
-    const std::size_t count = std::size_t{width} * std::min(rowsPerStrip, height - y);
-    std::uint16_t* samples = page_.get() + std::size_t{width} * y;
-    const auto wanted = static_cast<tmsize_t>(count * 2);
-    const std::uint32_t strip = TIFFComputeStrip(tiff_, y, 0);
-    const tmsize_t got = TIFFReadEncodedStrip(tiff_, strip, samples, wanted);
-    if (got != wanted) {
-      FailPage("strip " + std::to_string(strip) + " of the page " +
-               (got < 0 ? std::string("cannot be decoded")
-                        : "holds " + std::to_string(got) + " bytes where the page needs " +
-                              std::to_string(wanted)));
-      return false;
-    }
-    // The range while the strip is still in the cache.
-    for (std::size_t i = 0; i < count; ++i) {
-      low = std::min(low, samples[i]);
-      high = std::max(high, samples[i]);
+  // Nothing can be encoded before the page's range is known, so the encoder's share of the
+  // machine decodes the second half of the strips meanwhile, through a handle of its own.
+  std::uint32_t split = strips;
+  TiffHandle other;
+  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = SecondHandle(tiff_);
+  if (other) split = strips / 2;
+  bool otherRead = true;
+  PageReport otherReport;
+  std::uint16_t otherLow = low, otherHigh = high;
+  std::thread helper;
+  if (other) {
+    try {
+      helper = std::thread([&] {
+        BeginPageReport();
+        otherRead = ReadDeepStrips(other.get(), layout_, rowsPerStrip, split, strips, page_.get(),
+                                   otherLow, otherHigh);
+        otherReport = CurrentPageReport();
+      });
+    } catch (const std::system_error&) {
+      split = strips;
     }
   }
+  const bool read = ReadDeepStrips(tiff_, layout_, rowsPerStrip, 0, split, page_.get(), low, high);
+  if (helper.joinable()) helper.join();
+  if (!read) return false;
+  if (!otherRead || otherReport.failed) {
+    FailPage(otherReport.reason.empty() ? std::string("the page cannot be decoded")
+                                        : otherReport.reason);
+    return false;
+  }
+  low = std::min(low, otherLow);
+  high = std::max(high, otherHigh);
   if (!StretchLevels(low, high, *levels_)) {
     FailPage("out of memory for the page");
     return false;

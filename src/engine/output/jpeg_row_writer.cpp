@@ -1,6 +1,7 @@
 #include "engine/output/jpeg_row_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/output/iptc_segment.h"
@@ -59,7 +60,7 @@ void SetSampling(jpeg_compress_struct& info, int flags) {
 }
 
 unsigned DensityOf(unsigned dotsPerMetre) {
-  return static_cast<std::uint16_t>(0.5 + 0.0254 * dotsPerMetre);
+  return static_cast<std::uint16_t>(std::lround(0.0254 * dotsPerMetre));
 }
 
 std::vector<std::uint8_t> BytesOf(const void* data, std::size_t size) {

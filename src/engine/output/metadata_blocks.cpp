@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -139,8 +140,8 @@ void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsig
   page.dpiX = FreeImage_GetDotsPerMeterX(picture) * 0.0254;
   page.dpiY = FreeImage_GetDotsPerMeterY(picture) * 0.0254;
   // The JPEG writer states whole dots per inch.
-  page.dpiX = static_cast<double>(static_cast<long>(page.dpiX + 0.5));
-  page.dpiY = static_cast<double>(static_cast<long>(page.dpiY + 0.5));
+  page.dpiX = std::round(page.dpiX);
+  page.dpiY = std::round(page.dpiY);
   const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
   page.srgb = icc == nullptr || icc->size == 0 ||
               (static_cast<std::size_t>(icc->size) == SrgbProfile().size() &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/decode/page_messages.h"
 #include "engine/output/exiv2_setup.h"
@@ -250,7 +251,9 @@ std::vector<std::uint8_t> Encoded(const std::vector<const ExifField*>& fields,
     Exiv2::ExifData data;
     for (const ExifField* field : fields) {
       const Exiv2::ExifKey key(field->tag, GroupOf(field->directory));
-      Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(field->type));
+      // Exiv2 hands the value out in a std::auto_ptr; it is owned by a unique_ptr at once.
+      const std::unique_ptr<Exiv2::Value> value(
+          Exiv2::Value::create(static_cast<Exiv2::TypeId>(field->type)).release());
       value->read(field->bytes.data(), static_cast<long>(field->bytes.size()), Exiv2::littleEndian);
       data.add(key, value.get());
     }
