@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,24 +17,34 @@
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/output/page_iptc.h"
+#include "engine/page_budget.h"
 
 namespace quarlin::engine {
 
 namespace {
 
 // Row bands in flight between the decoder and the encoder: enough for neither to wait on the
-// other, few enough that the page's memory stays a few megabytes whatever its size.
+// other, few enough that the page's memory stays a few megabytes whatever its size. A page
+// converted to sRGB has one more band for each thread converting them.
 constexpr std::size_t kBands = 4;
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 constexpr unsigned kMaxRowsPerBand = 64;
+// Threads converting bands to sRGB beside the decoder's and the encoder's: one of the page's
+// own, and as many of the run's free slots as are free up to this. lcms2 takes about as long
+// for a row as libtiff and libjpeg together, so three keep it off the page's critical path.
+constexpr unsigned kMaxBorrowedConverters = 2;
 
 struct Band {
   std::vector<std::uint8_t> rows;
   unsigned count = 0;  // rows filled
+  bool ready = false;  // converted, or needing no conversion
 };
 
-// Bands handed from the decoding thread to the encoding one and back. Either side can stop
-// the other: the decoder by closing (no more bands), the encoder by cancelling.
+// Bands handed from the decoding thread through the converting ones (when the page is
+// converted to sRGB) to the encoding one and back. The encoder takes them in page order
+// whichever converter finished first. Either end can stop the other: the decoder by closing
+// (no more bands), the encoder by cancelling.
 class BandQueue {
  public:
   explicit BandQueue(std::vector<Band>& bands) {
@@ -48,21 +59,41 @@ class BandQueue {
     free_.pop_front();
     return band;
   }
-  void PutFilled(Band* band) {
+  // A decoded band, in page order; one not `ready` waits for a converter.
+  void PutDecoded(Band* band, bool ready) {
     {
       const std::lock_guard lock(mutex_);
-      filled_.push_back(band);
+      band->ready = ready;
+      inOrder_.push_back(band);
+      if (!ready) unconverted_.push_back(band);
     }
     changed_.notify_all();
   }
-  // The next filled band in order, or none once the decoder closed the queue and all were
-  // taken.
-  Band* TakeFilled() {
+  // The next band to convert, or none once the encoder gave up or the decoder closed the
+  // queue and every band was taken.
+  Band* TakeUnconverted() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || !filled_.empty(); });
-    if (filled_.empty()) return nullptr;
-    Band* band = filled_.front();
-    filled_.pop_front();
+    changed_.wait(lock, [&] { return cancelled_ || closed_ || !unconverted_.empty(); });
+    if (cancelled_ || unconverted_.empty()) return nullptr;
+    Band* band = unconverted_.front();
+    unconverted_.pop_front();
+    return band;
+  }
+  void PutConverted(Band* band) {
+    {
+      const std::lock_guard lock(mutex_);
+      band->ready = true;
+    }
+    changed_.notify_all();
+  }
+  // The next band in page order once it is ready, or none once the decoder closed the queue
+  // and all were taken.
+  Band* TakeReady() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return inOrder_.empty() ? closed_ : inOrder_.front()->ready; });
+    if (inOrder_.empty()) return nullptr;
+    Band* band = inOrder_.front();
+    inOrder_.pop_front();
     return band;
   }
   void PutFree(Band* band) {
@@ -91,17 +122,39 @@ class BandQueue {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Band*> free_;
-  std::deque<Band*> filled_;
+  std::deque<Band*> inOrder_;      // decoded, for the encoder
+  std::deque<Band*> unconverted_;  // decoded, for a converter
   bool closed_ = false;
   bool cancelled_ = false;
 };
 
-// The encoder's header for the page: the profile and resolution the whole-page path puts on
-// the page's picture, found by the same steps on a one-pixel picture of the same kind, so
-// both paths keep the very same rules.
+// The encoder's header for the page: the profile, resolution and metadata blocks the
+// whole-page path puts on the page's picture, found by the same steps (on a one-pixel picture
+// of the same kind where an XMP packet needs FreeImage's metadata model), so both paths keep
+// the very same rules.
 bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, int iccHandling,
                 int metadata, PageColour colour, JpegPageHeader& header) {
   const bool grey = bitDepth == 8;
+  const PageExif exif = metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff);
+  if (metadata == kMetadataNone || !HasXmpPacket(tiff)) {
+    // Without an XMP packet the probe would carry the resolution, the profile and the IPTC
+    // and EXIF blocks, none of which needs a picture: a run of such pages never has to load
+    // FreeImage.
+    const DotsPerMetre resolution = PageResolution(tiff);
+    const std::vector<std::uint8_t>* profile = OutputProfileFor(layout, colour, iccHandling, grey);
+    if (!PlainJpegHeader(layout.width, layout.height, grey ? 1 : 3, flags, resolution.x,
+                         resolution.y, profile, header)) {
+      return false;
+    }
+    // In the order the picture path builds them, so their notes come in the same order.
+    if (metadata != kMetadataNone) header.iptc = BuildIptcSegment(exif.iptc, metadata);
+    const bool hasProfile = profile != nullptr;
+    header.exifRaw = BuildExifBlock(
+        exif, metadata,
+        WrittenPageOf(layout.width, layout.height, resolution.x, resolution.y,
+                      hasProfile ? profile->data() : nullptr, hasProfile ? profile->size() : 0));
+    return true;
+  }
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
   if (grey) {
@@ -114,8 +167,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
   AttachOutputProfile(probe.get(), layout, colour, iccHandling);
-  AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
-                 layout.width, layout.height);
+  AttachMetadata(probe.get(), exif, metadata, layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;
@@ -123,10 +175,11 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
 }
 
 // Decodes every row of the page into bands, in order; the decoding report of this thread is
-// left in `report`.
+// left in `report`. The rows are converted to sRGB here through `here` when it is given, or
+// left for the converter threads when `forConverters`.
 void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowBytes,
-                unsigned rowsPerBand, const ColourTransform& toSrgb, BandQueue& queue,
-                PageReport& report) {
+                unsigned rowsPerBand, const ColourTransform* here, bool forConverters,
+                BandQueue& queue, PageReport& report) {
   BeginPageReport();
   std::uint32_t row = 0;
   if (!source.Prepare()) row = layout.height;
@@ -138,14 +191,52 @@ void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowByte
     for (unsigned r = 0; r < count; ++r, ++row) {
       std::uint8_t* line = band->rows.data() + r * rowBytes;
       if (!source.Row(row, line)) break;
-      if (toSrgb) toSrgb.Apply(line, line, layout.width);
+      if (here != nullptr) here->Apply(line, line, layout.width);
       ++band->count;
     }
-    queue.PutFilled(band);
+    queue.PutDecoded(band, !forConverters);
   }
   report = CurrentPageReport();
   queue.Close();
 }
+
+// Converts decoded bands to sRGB until the queue has no more.
+void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes,
+                  BandQueue& queue) {
+  while (Band* band = queue.TakeUnconverted()) {
+    for (unsigned r = 0; r < band->count; ++r) {
+      std::uint8_t* line = band->rows.data() + r * rowBytes;
+      toSrgb.Apply(line, line, width);
+    }
+    queue.PutConverted(band);
+  }
+}
+
+// The threads converting a page's bands; joined when the object goes, after the queue was
+// closed or cancelled.
+class Converters {
+ public:
+  Converters(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes, unsigned wanted,
+             BandQueue& queue) {
+    for (unsigned i = 0; i < wanted; ++i) {
+      try {
+        threads_.emplace_back(ConvertBands, std::cref(toSrgb), width, rowBytes, std::ref(queue));
+      } catch (const std::system_error&) {
+        break;  // fewer converters, or the decoder converts
+      }
+    }
+  }
+  ~Converters() {
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Converters(const Converters&) = delete;
+  Converters& operator=(const Converters&) = delete;
+
+  bool Running() const noexcept { return !threads_.empty(); }
+
+ private:
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -196,7 +287,10 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   const std::size_t rowBytes = std::size_t{layout.width} * components;
   const auto rowsPerBand =
       static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
-  std::vector<Band> bands(kBands);
+  // The conversion is as slow as decoding and encoding together: it gets threads of its own.
+  const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
+  const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
+  std::vector<Band> bands(kBands + converters);
   try {
     for (Band& band : bands) band.rows.resize(rowBytes * rowsPerBand);
   } catch (const std::bad_alloc&) {
@@ -212,22 +306,37 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         BandQueue queue(bands);
         JpegRowWriter writer(out);
         RowSource source(tiff, layout, kind, components);
-        std::thread decoder(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
-                            std::cref(toSrgb), std::ref(queue), std::ref(decoding));
-        bool encoded = writer.Start(header);
         std::uint32_t rows = 0;
-        while (Band* band = queue.TakeFilled()) {
-          if (encoded) encoded = writer.WriteRows(band->rows.data(), band->count, rowBytes);
-          rows += band->count;
-          if (!encoded) {
+        bool encoded = false;
+        {
+          const Converters converting(toSrgb, layout.width, rowBytes, converters, queue);
+          const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
+          std::thread decoder;
+          try {
+            decoder =
+                std::thread(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
+                            here, converting.Running(), std::ref(queue), std::ref(decoding));
+          } catch (const std::system_error&) {
             queue.Cancel();
-            break;
+            encoding = "no thread could be started to decode the page";
+            return false;
           }
-          queue.PutFree(band);
+          encoded = writer.Start(header);
+          while (Band* band = queue.TakeReady()) {
+            if (encoded) encoded = writer.WriteRows(band->rows.data(), band->count, rowBytes);
+            rows += band->count;
+            if (!encoded) {
+              queue.Cancel();
+              break;
+            }
+            queue.PutFree(band);
+          }
+          decoder.join();
+          // Converters still waiting for bands learn there are none.
+          queue.Cancel();
         }
-        decoder.join();
         if (encoded && rows == layout.height && !decoding.failed) encoded = writer.Finish();
-        if (!encoded) encoding = writer.Problem();
+        if (!encoded && encoding.empty()) encoding = writer.Problem();
         return encoded && rows == layout.height && !decoding.failed;
       },
       problem);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/icc_fixtures.h"
 #include "engine/iptc_fixtures.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -37,10 +39,11 @@ SaveRequest RequestFor(const std::string& target, const std::string& input, int 
 
 // The page through the whole-page path: decoded, every step that keeps its pixels, saved.
 bool WholePageFile(const RunContext& run, const std::string& path, int index,
-                   const SaveRequest& request) {
+                   const SaveRequest& request, int iccHandling = kIccKeep) {
   InputHandle input = OpenInput(path);
   TakenPage taken = TakePage(input, index, run);
-  Bitmap picture = std::move(taken.picture);
+  Bitmap picture =
+      ConvertPageToSrgb(std::move(taken.picture), taken.layout, taken.colour, iccHandling);
   bool saved = false;
   if (picture && !CurrentPageReport().failed) {
     const FileContext file;
@@ -48,7 +51,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = NormalizePage(std::move(picture));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
+    AttachOutputProfile(picture.get(), taken.layout, taken.colour, iccHandling);
     AttachMetadata(picture.get(), taken.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
                    FreeImage_GetHeight(picture.get()));
     std::string problem;
@@ -61,7 +64,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
 // The page streamed at the depth the automatic depth gives it; false also when its layout
 // does not stream.
 bool StreamedFile(const std::string& path, int index, const SaveRequest& request,
-                  std::string& problem) {
+                  std::string& problem, int iccHandling = kIccKeep) {
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
@@ -71,8 +74,8 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   if (input.pageCount > index && input.currentPage == index &&
       StreamableLayout(input.tiff.get(), layout, kind)) {
     const int depth = AutoBitDepth("jpg", DecodedDepth(kind, layout));
-    saved =
-        StreamPage(input.tiff.get(), layout, kind, depth, request, kIccKeep, kMetadataAll, problem);
+    saved = StreamPage(input.tiff.get(), layout, kind, depth, request, iccHandling, kMetadataAll,
+                       problem);
   }
   CloseInput(input);
   return saved;
@@ -135,6 +138,42 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForEveryRowKindAndEverySaveFlag) 
       EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
           << "page " << index + 1 << ", flags " << flags;
     }
+  }
+}
+
+TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  // Tall enough for a dozen bands, so converter threads finish them out of order.
+  std::vector<test::FixturePage> pages;
+  pages.push_back(test::RgbPage(150, 770, 8, [](unsigned x, unsigned y, unsigned c) {
+    return (x * (c + 2) + y * (3 - c) + ((x * y) >> 5)) & 0xFF;
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().iccProfile = adobe;
+  pages.push_back(
+      test::GreyPage(90, 520, 8, [](unsigned x, unsigned y) { return (x * 3 + y) & 0xFF; }));
+  pages.back().iccProfile = test::GreyGamma22Icc();
+  const std::string input = Path("profiled.tif");
+  ASSERT_TRUE(test::WriteTiff(input, pages));
+
+  // Without a run's budget the page has one converter; with free slots it borrows more.
+  for (const int slots : {0, 4}) {
+    std::optional<PageBudget> budget;
+    if (slots > 0) budget.emplace(slots, 0);
+    g_budget = budget ? &*budget : nullptr;
+    for (const int handling : {kIccKeep, kIccSrgb, kIccStrip}) {
+      for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+        const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+        ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, 90), handling));
+        std::string problem;
+        ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, 90), problem, handling))
+            << problem;
+        EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
+            << "page " << index + 1 << ", ICC handling " << handling << ", slots " << slots;
+      }
+    }
+    g_budget = nullptr;
   }
 }
 

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/decode/cmyk.h"
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
+#include "engine/row_team.h"
 
 namespace quarlin::engine {
 
@@ -86,6 +88,8 @@ struct Decoding {
   // CMYK pages with a usable profile of their own and L*a*b* pages go through lcms2 to sRGB.
   ColourTransform transform;
   TransformInput transformInput = TransformInput::kCmyk8;
+  // Threads that share the rows of each block through the transform; none: this thread alone.
+  RowTeam* team = nullptr;
   // Palette colours, 0..1.
   std::vector<double> red, green, blue;
 };
@@ -345,27 +349,43 @@ void ConvertBlockThroughTransform(const Decoding& d, const Block& block, FIBITMA
                                   unsigned height) {
   const Pixels pixels(d, block);
   const bool deep = d.target == Target::kRgb16 || d.target == Target::kRgba16;
-  std::vector<std::uint8_t> in8(d.transformInput == TransformInput::kCmyk8 ? block.width * 4 : 0);
-  std::vector<std::uint16_t> in16(d.transformInput == TransformInput::kCmyk8 ? 0 : block.width * 4);
-  std::vector<std::uint8_t> out8(deep ? 0 : block.width * 3);
-  std::vector<std::uint16_t> out16(deep ? block.width * 3 : 0);
-  for (std::uint32_t r = 0; r < block.rows; ++r) {
-    const void* in = TransformSamples(d, block, pixels, r, in8, in16);
-    if (deep) {
-      d.transform.Apply(in, out16.data(), block.width);
-    } else {
-      d.transform.Apply(in, out8.data(), block.width);
-    }
-    BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(height - 1 - (block.y0 + r)));
-    for (std::uint32_t x = 0; x < block.width; ++x) {
-      Colour colour;
-      for (unsigned s = 0; s < 3; ++s) {
-        colour.c[s] =
-            deep ? out16[std::size_t{x} * 3 + s] / 65535.0 : out8[std::size_t{x} * 3 + s] / 255.0;
+  // Rows in and out of the transform, one set for each thread that shares the block.
+  struct Rows {
+    std::vector<std::uint8_t> in8, out8;
+    std::vector<std::uint16_t> in16, out16;
+  };
+  std::vector<Rows> rows(d.team != nullptr ? d.team->Helpers() + 1 : 1);
+  for (Rows& part : rows) {
+    part.in8.resize(d.transformInput == TransformInput::kCmyk8 ? block.width * 4 : 0);
+    part.in16.resize(d.transformInput == TransformInput::kCmyk8 ? 0 : block.width * 4);
+    part.out8.resize(deep ? 0 : block.width * 3);
+    part.out16.resize(deep ? block.width * 3 : 0);
+  }
+  const auto convert = [&](unsigned partIndex, std::uint32_t first, std::uint32_t end) {
+    Rows& part = rows[partIndex];
+    for (std::uint32_t r = first; r < end; ++r) {
+      const void* in = TransformSamples(d, block, pixels, r, part.in8, part.in16);
+      if (deep) {
+        d.transform.Apply(in, part.out16.data(), block.width);
+      } else {
+        d.transform.Apply(in, part.out8.data(), block.width);
       }
-      if (d.alpha) colour.alpha = pixels.Value(r, x, d.colour);
-      WritePixel(d.target, line, block.x0 + x, colour);
+      BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(height - 1 - (block.y0 + r)));
+      for (std::uint32_t x = 0; x < block.width; ++x) {
+        Colour colour;
+        for (unsigned s = 0; s < 3; ++s) {
+          colour.c[s] = deep ? part.out16[std::size_t{x} * 3 + s] / 65535.0
+                             : part.out8[std::size_t{x} * 3 + s] / 255.0;
+        }
+        if (d.alpha) colour.alpha = pixels.Value(r, x, d.colour);
+        WritePixel(d.target, line, block.x0 + x, colour);
+      }
     }
+  };
+  if (d.team != nullptr) {
+    d.team->ForRows(block.rows, block.width, convert);
+  } else {
+    convert(0, 0, block.rows);
   }
 }
 
@@ -651,6 +671,8 @@ Bitmap DecodeSamples(TIFF* tiff, const PageLayout& layout, std::uint64_t maxByte
   d.alpha = extraAlpha && d.model != Model::kPalette;
   if (d.model == Model::kPalette && !ReadPalette(tiff, d)) return {};
   if (!PrepareTransform(tiff, layout, d)) return {};
+  std::optional<RowTeam> team;
+  if (d.transform) d.team = &team.emplace(kMaxColourHelpers);
   d.target = TargetOf(d);
   d.cmyk8 = d.model == Model::kCmyk && d.bits == 8 && d.format == SAMPLEFORMAT_UINT &&
             d.samples == 4 && !d.alpha;

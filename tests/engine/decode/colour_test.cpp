@@ -16,6 +16,7 @@
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
 #include "engine/output/page_save.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -350,6 +351,58 @@ TEST_F(ColourTest, IccHandlingDecidesTheProfileOfEveryKindOfPage) {
 
 // Profiles from files are not trusted: every damaged one leaves the page converting, without
 // that profile, and the page report says why.
+TEST_F(ColourTest, WholePagesSharedWithHelperThreadsGiveTheSameFiles) {
+  // Strips wide and tall enough for their rows to be shared out.
+  constexpr unsigned kWide = 640, kTall = 240;
+  const std::vector<std::uint8_t> chart = test::ColourChart(kWide, kTall);
+  const std::vector<std::uint8_t> press = test::CmykPrinterIcc();
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  const auto page = [&](std::uint16_t photometric, std::uint16_t samples, std::uint16_t bits,
+                        std::vector<std::uint8_t> pixels, std::vector<std::uint8_t> profile) {
+    FixturePage p = PageOf(photometric, samples, bits, std::move(pixels));
+    p.width = kWide;
+    p.height = kTall;
+    p.rowsPerStrip = 60;
+    p.iccProfile = std::move(profile);
+    return p;
+  };
+  std::vector<std::uint8_t> adobe16;
+  for (const std::uint8_t v : test::RgbInto(chart, adobe)) {
+    const auto wide = static_cast<std::uint16_t>(v * 257U);
+    adobe16.resize(adobe16.size() + 2);
+    std::memcpy(&adobe16[adobe16.size() - 2], &wide, 2);
+  }
+  struct Case {
+    const char* name;
+    FixturePage page;
+    int iccHandling;
+  };
+  const Case cases[] = {
+      {"cmyk8", page(PHOTOMETRIC_SEPARATED, 4, 8, test::SeparateToCmyk(chart, press, 8), press),
+       kIccKeep},
+      {"cmyk16", page(PHOTOMETRIC_SEPARATED, 4, 16, test::SeparateToCmyk(chart, press, 16), press),
+       kIccKeep},
+      {"lab", page(PHOTOMETRIC_CIELAB, 3, 8, test::RgbToLab8(chart, false), {}), kIccKeep},
+      {"adobe16", page(PHOTOMETRIC_RGB, 3, 16, adobe16, adobe), kIccSrgb},
+  };
+  for (const Case& c : cases) {
+    settings::g_settings.iccHandling = c.iccHandling;
+    const std::string name = std::string(c.name) + ".tif";
+    const Bitmap alone = Convert(c.page, name);
+    const std::string written = (dir_.path() / "out" / (std::string(c.name) + ".jpg")).string();
+    const std::string aloneBytes = test::ReadFile(written);
+    PageBudget budget(4, 0);
+    g_budget = &budget;
+    const Bitmap shared = Convert(c.page, name);
+    g_budget = nullptr;
+    ASSERT_TRUE(alone && shared) << c.name;
+    EXPECT_FALSE(aloneBytes.empty()) << c.name;
+    EXPECT_EQ(test::ReadFile(written), aloneBytes) << c.name;
+    EXPECT_GE(test::Psnr(shared.get(), chart), c.iccHandling == kIccSrgb ? 40.0 : 25.0) << c.name;
+  }
+}
+
 TEST_F(ColourTest, DamagedOrAbsurdProfilesNeverFailThePage) {
   std::vector<std::uint8_t> cutShort = test::CmykPrinterIcc();
   cutShort.resize(cutShort.size() / 2);
