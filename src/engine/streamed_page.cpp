@@ -17,6 +17,7 @@
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/output/page_iptc.h"
 #include "engine/page_budget.h"
 
 namespace quarlin::engine {
@@ -127,12 +128,33 @@ class BandQueue {
   bool cancelled_ = false;
 };
 
-// The encoder's header for the page: the profile and resolution the whole-page path puts on
-// the page's picture, found by the same steps on a one-pixel picture of the same kind, so
-// both paths keep the very same rules.
+// The encoder's header for the page: the profile, resolution and metadata blocks the
+// whole-page path puts on the page's picture, found by the same steps (on a one-pixel picture
+// of the same kind where an XMP packet needs FreeImage's metadata model), so both paths keep
+// the very same rules.
 bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, int iccHandling,
                 int metadata, PageColour colour, JpegPageHeader& header) {
   const bool grey = bitDepth == 8;
+  const PageExif exif = metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff);
+  if (metadata == kMetadataNone || !HasXmpPacket(tiff)) {
+    // Without an XMP packet the probe would carry the resolution, the profile and the IPTC
+    // and EXIF blocks, none of which needs a picture: a run of such pages never has to load
+    // FreeImage.
+    const DotsPerMetre resolution = PageResolution(tiff);
+    const std::vector<std::uint8_t>* profile = OutputProfileFor(layout, colour, iccHandling, grey);
+    if (!PlainJpegHeader(layout.width, layout.height, grey ? 1 : 3, flags, resolution.x,
+                         resolution.y, profile, header)) {
+      return false;
+    }
+    // In the order the picture path builds them, so their notes come in the same order.
+    if (metadata != kMetadataNone) header.iptc = BuildIptcSegment(exif.iptc, metadata);
+    const bool hasProfile = profile != nullptr;
+    header.exifRaw = BuildExifBlock(
+        exif, metadata,
+        WrittenPageOf(layout.width, layout.height, resolution.x, resolution.y,
+                      hasProfile ? profile->data() : nullptr, hasProfile ? profile->size() : 0));
+    return true;
+  }
   Bitmap probe(FreeImage_Allocate(1, 1, grey ? 8 : 24));
   if (!probe) return false;
   if (grey) {
@@ -145,8 +167,7 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
   CopyResolution(tiff, probe.get());
   CopyXmpPacket(tiff, probe.get());
   AttachOutputProfile(probe.get(), layout, colour, iccHandling);
-  AttachMetadata(probe.get(), metadata == kMetadataNone ? PageExif{} : ReadPageExif(tiff), metadata,
-                 layout.width, layout.height);
+  AttachMetadata(probe.get(), exif, metadata, layout.width, layout.height);
   if (!JpegHeaderFromPicture(probe.get(), flags, header)) return false;
   header.width = layout.width;
   header.height = layout.height;
