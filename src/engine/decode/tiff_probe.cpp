@@ -71,6 +71,13 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
   return tiff;
 }
 
+TiffHandle ReopenPage(TIFF* tiff) {
+  std::string problem;
+  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
+  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
+  return other;
+}
+
 void ReadPageLayout(TIFF* tiff, PageLayout& layout) {
   layout = PageLayout{};
   layout.width = Field<std::uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
