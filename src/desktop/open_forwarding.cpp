@@ -65,7 +65,7 @@ class OpenedFileReceiver : public QObject {
         }
       };
       connect(socket, &QLocalSocket::readyRead, socket, read);
-      connect(socket, &QLocalSocket::disconnected, this, [this, socket, received, read] {
+      connect(socket, &QLocalSocket::disconnected, this, [this, received, read] {
         read();
         const auto text = platform::InstanceMessageText(received->toStdString());
         received->clear();

@@ -158,7 +158,7 @@ PreferencesWindow::~PreferencesWindow() {
 }
 
 QWidget* PreferencesWindow::BuildPage(const preferences::PageSpec& page) {
-  auto scrolled = [this](QWidget* parent, QRect geometry, int innerHeight) {
+  auto scrolled = [](QWidget* parent, QRect geometry, int innerHeight) {
     auto* area = new QScrollArea(parent);
     area->setGeometry(geometry);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

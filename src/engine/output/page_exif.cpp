@@ -250,7 +250,7 @@ std::vector<std::uint8_t> Encoded(const std::vector<const ExifField*>& fields,
     Exiv2::ExifData data;
     for (const ExifField* field : fields) {
       const Exiv2::ExifKey key(field->tag, GroupOf(field->directory));
-      Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(field->type));
+      auto value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(field->type));
       value->read(field->bytes.data(), static_cast<long>(field->bytes.size()), Exiv2::littleEndian);
       data.add(key, value.get());
     }
