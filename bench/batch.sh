@@ -20,29 +20,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-quarlin=${1:-$root/build/src/quarlin}
-runs=${BENCH_RUNS:-5}
-die() { echo "bench: $*" >&2; exit 1; }
-
-[[ -x $quarlin ]] || die "no quarlin at $quarlin (build it first, or pass its path)"
-quarlin=$(cd "$(dirname "$quarlin")" && pwd)/$(basename "$quarlin")
-tools=$(dirname "$(dirname "$quarlin")")/bench
-for program in make_inputs floor; do
-  [[ -x $tools/$program ]] ||
-    die "no $tools/$program: configure with -DQUARLIN_BENCH=ON and build the target bench"
-done
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/install-deps --bench"
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
+bench_start batch "${1:-}" "${2:-}"
 command -v vips >/dev/null || die "vips is missing: run scripts/install-deps --bench"
-[[ $runs =~ ^[1-9][0-9]*$ ]] || die "BENCH_RUNS must be a positive number"
-
-if [[ -n ${2:-} ]]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/quarlin-batch.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
 inputs=$work/inputs
 out=$work/out
 mkdir -p "$inputs"
@@ -52,8 +33,8 @@ echo "Making the inputs in $inputs ..."
 scan=$inputs/scan.tif
 small=$inputs/small
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
+# Ratios with three decimals: the targets here are fractions such as 0.15.
+ratio3() { ratio "$1" "$2" 3; }
 
 # Runs the command `runs` times into a fresh output folder, checks it wrote `expected` JPEG
 # files, and prints "median-seconds median-kilobytes".
@@ -111,9 +92,9 @@ bound_kb=$(awk -v p="$page_mib" 'BEGIN { printf "%d", (8 * p + 64) * 1024 }')
 echo
 echo "| Measure | quarlin | against | ratio | target |"
 echo "|---|---|---|---|---|"
-echo "| 20-page scan, default --jobs ($cores) | $q_t s | floor $floor_t s | $(ratio "$q_t" "$floor_t") | <= 0.15 |"
-echo "| 20-page scan, default --jobs ($cores) | $q_t s | vips best $vips_best s (in turn $vt_t s, at once $va_t s) | $(ratio "$q_t" "$vips_best") | <= 0.2 |"
-echo "| 20-page scan, --jobs=1 | $q1_t s | floor $floor_t s | $(ratio "$q1_t" "$floor_t") | |"
-echo "| 200 small files, one --input-folder call | $f_t s | xargs -P$cores, a process per file, $x_t s | $(ratio "$f_t" "$x_t") | <= 1 |"
-echo "| peak memory, scan, --jobs=8 | $((q8_m / 1024)) MiB | 8 pages of $page_mib MiB + 64 MiB = $((bound_kb / 1024)) MiB | $(ratio "$q8_m" "$bound_kb") | <= 1 |"
+echo "| 20-page scan, default --jobs ($cores) | $q_t s | floor $floor_t s | $(ratio3 "$q_t" "$floor_t") | <= 0.15 |"
+echo "| 20-page scan, default --jobs ($cores) | $q_t s | vips best $vips_best s (in turn $vt_t s, at once $va_t s) | $(ratio3 "$q_t" "$vips_best") | <= 0.2 |"
+echo "| 20-page scan, --jobs=1 | $q1_t s | floor $floor_t s | $(ratio3 "$q1_t" "$floor_t") | |"
+echo "| 200 small files, one --input-folder call | $f_t s | xargs -P$cores, a process per file, $x_t s | $(ratio3 "$f_t" "$x_t") | <= 1 |"
+echo "| peak memory, scan, --jobs=8 | $((q8_m / 1024)) MiB | 8 pages of $page_mib MiB + 64 MiB = $((bound_kb / 1024)) MiB | $(ratio3 "$q8_m" "$bound_kb") | <= 1 |"
 echo "| peak memory, scan, default --jobs | $((q_m / 1024)) MiB | floor $((floor_m / 1024)) MiB | | |"

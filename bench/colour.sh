@@ -15,8 +15,14 @@ mkdir "$work/out"
 pairs=(
   "CMYK page: plain formula|cmyk.tif|"
   "CMYK page: through its profile|cmyk-icc.tif|"
+  "16-bit CMYK page: plain formula|cmyk16.tif|"
+  "16-bit CMYK page: through its profile|cmyk16-icc.tif|"
   "Adobe RGB page: profile kept|adobe.tif|--icc=keep"
   "Adobe RGB page: converted to sRGB|adobe.tif|--icc=srgb"
+  "16-bit Adobe RGB page: profile kept|adobe16.tif|--icc=keep"
+  "16-bit Adobe RGB page: to sRGB|adobe16.tif|--icc=srgb"
+  "Planar RGB page: no transform|rgb-planar.tif|"
+  "Planar L*a*b* page: to sRGB|lab.tif|"
   "16-bit L*a*b* page|lab16.tif|"
 )
 for pair in "${pairs[@]}"; do
@@ -26,5 +32,5 @@ for pair in "${pairs[@]}"; do
     >/dev/null
   mean=$(python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' \
     "$work/result.json")
-  printf '%-36s %s s\n' "$name" "$mean"
+  printf '%-40s %s s\n' "$name" "$mean"
 done

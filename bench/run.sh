@@ -45,29 +45,9 @@ esac
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 self=$here/$(basename "${BASH_SOURCE[0]}")
-root=$(dirname "$here")
-quarlin=${1:-$root/build/src/quarlin}
-runs=${BENCH_RUNS:-5}
-
-die() { echo "bench: $*" >&2; exit 1; }
-
-[[ -x $quarlin ]] || die "no quarlin at $quarlin (build it first, or pass its path)"
-quarlin=$(cd "$(dirname "$quarlin")" && pwd)/$(basename "$quarlin")
-tools=$(dirname "$(dirname "$quarlin")")/bench
-for program in make_inputs floor; do
-  [[ -x $tools/$program ]] ||
-    die "no $tools/$program: configure with -DQUARLIN_BENCH=ON and build the target bench"
-done
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/install-deps --bench"
-[[ $runs =~ ^[1-9][0-9]*$ ]] || die "BENCH_RUNS must be a positive number"
-
-if [[ -n ${2:-} ]]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/quarlin-bench.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
+bench_start bench "${1:-}" "${2:-}"
 inputs=$work/inputs
 mkdir -p "$inputs"
 
@@ -96,9 +76,6 @@ input_rows=(
   "text|text.tif|50|50-page A4 300 dpi 1-bit G4 text"
   "grey16|grey16.tif|1|A4 300 dpi 16-bit greyscale page"
 )
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # One timed run: prints "seconds kilobytes"; fails when the converter fails or writes a wrong
 # number of pages, so a broken converter never shows a fast time.

@@ -2,6 +2,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS quarlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The console program's metadata module (src/CMakeLists.txt), private to the package.
+install(TARGETS quarlin_metadata_module LIBRARY DESTINATION ${QUARLIN_MODULE_DIR})
 if(TARGET quarlin_desktop_program)
   install(TARGETS quarlin_desktop_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -65,8 +67,11 @@ from built-in defaults and never touch the window's settings.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps derives Depends from the libraries the binary links.
+# dpkg-shlibdeps derives Depends from the libraries the binaries link. It does not see the
+# libraries the console program loads only when a page needs them (src/platform/lazy), so
+# those are named here as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, xdg-utils, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, xdg-utils, qt6-qpa-plugins, libfreeimage3, libcairo2, libpango-1.0-0, libpangocairo-1.0-0, libfontconfig1, libglib2.0-0")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -6,7 +6,8 @@
 function(quarlin_fuzz_replay name)
   add_executable(replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp
                                 ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-  target_link_libraries(replay_${name} PRIVATE ${ARGN})
+  target_link_libraries(replay_${name} PRIVATE ${ARGN} quarlin_drawing_libraries
+                        quarlin_metadata_linked)
   add_test(NAME FuzzRegressions.${name}
            COMMAND replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/regressions/${name}
                    ${CMAKE_SOURCE_DIR}/fuzz/seeds/${name})

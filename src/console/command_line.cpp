@@ -1,6 +1,6 @@
 #include "console/command_line.h"
 
-#include <ctime>
+#include <algorithm>
 #include <random>
 #include <span>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include "console/console_run.h"
 #include "console/console_texts.h"
 #include "console/desktop_hook.h"
+#include "console/option_docs.h"
 #include "console/options.h"
 #include "engine/job.h"
 #include "platform/console.h"
@@ -81,6 +82,47 @@ constexpr std::string_view kUsage[] = {
 };
 // clang-format on
 
+// The usage's batch section: a line for each batch option of the option table, in the
+// table's order, with the value name its documentation gives. A test checks that every batch
+// option of the table has its line here.
+struct UsageSummary {
+  std::string_view option;  // as the option table spells it
+  std::string_view text;
+};
+// clang-format off
+constexpr UsageSummary kBatchUsage[] = {
+  {"--JOBS",          "Pages converted at once, NUM = 0 (every core)..4096"},
+  {"--INPUT-FOLDER",  "Convert the .tif and .tiff files in FOLDER"},
+  {"--RECURSIVE",     "With --input-folder, also those of its subfolders"},
+  {"--INPUT-LIST",    "Convert the files named in FILE, one a line (- = stdin)"},
+  {"--SKIP-EXISTING", "Skip inputs whose output files all exist"},
+  {"--REPORT",        "Write a JSON line for each page to FILE"},
+  {"--SHARD",         "Convert only the K-th of every N inputs"},
+};
+// clang-format on
+constexpr std::string_view kBatchHeading = "Batch options:";
+// The usage line before which the batch section stands.
+constexpr std::string_view kAfterBatch = "Other options:";
+// Option names are padded to this column, as in the lines above.
+constexpr std::size_t kSummaryColumn = 28;
+
+std::vector<std::string> BatchUsageLines() {
+  std::vector<std::string> lines{std::string(kBatchHeading), " "};
+  for (const OptionRow& row : OptionTable()) {
+    for (const UsageSummary& summary : kBatchUsage) {
+      if (summary.option != row.name) continue;
+      std::string line = "  " + util::ToLowerAscii(row.name);
+      if (const std::string_view value = ValueNameOf(row); !value.empty()) {
+        line += "=" + std::string(value);
+      }
+      line.resize(std::max(line.size() + 1, kSummaryColumn), ' ');
+      lines.push_back(line + std::string(summary.text));
+    }
+  }
+  lines.push_back(" ");
+  return lines;
+}
+
 // Names that mean something only as the first parameter.
 enum class FirstAction { kNone, kUninstall, kScreenshot, kVersion, kHelp };
 struct FirstRule {
@@ -146,7 +188,7 @@ std::string WithoutEnclosingQuotes(std::string_view text) {
 
 std::string_view RandomInputFormat() {
   const auto list = settings::formats::InputFormatList();
-  static std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
+  static std::minstd_rand generator(std::random_device{}());
   std::uniform_int_distribution<std::size_t> pick(0, list.size() - 1);
   return list[pick(generator)];
 }
@@ -264,6 +306,9 @@ std::string ParameterValue(std::size_t i) {
 std::vector<std::string> UsageLines() {
   std::vector<std::string> lines;
   for (const std::string_view line : kUsage) {
+    if (line == kAfterBatch) {
+      for (std::string& batchLine : BatchUsageLines()) lines.push_back(std::move(batchLine));
+    }
     lines.push_back(
         resources::ExpandPlaceholders(line, g_commandLine.programName, RandomInputFormat()));
   }

@@ -143,7 +143,7 @@ std::string ZshAction(const Entry& entry) {
 
 std::string FishValue(const Entry& entry) {
   switch (entry.hint) {
-    case ValueHint::kTiffFile: return " -r -F";
+    case ValueHint::kTiffFile:
     case ValueHint::kFile: return " -r -F";
     case ValueHint::kFolder: return " -x -a '(__fish_complete_directories)'";
     case ValueHint::kKeyword:
@@ -234,18 +234,22 @@ std::string ZshCompletion() {
       "\n"
       "_arguments -s \\\n";
   for (const Entry& entry : Entries()) {
-    const std::string description = "[" + ZshDescription(entry.summary) + "]";
-    const std::string value =
-        entry.takesValue ? ":" + entry.valueName + ":" + ZshAction(entry) : std::string();
+    // What follows each spelling of the option: its description, then its value's action.
+    std::string tail = "[" + ZshDescription(entry.summary) + "]";
+    if (entry.takesValue) tail += ":" + entry.valueName + ":" + ZshAction(entry);
     for (const std::string& name : entry.shortNames) {
       // A "?" would be a pattern to zsh.
       const std::string spelled = name == "-?" ? "-\\?" : name;
-      out += "  " + ShellQuoted(spelled + description + value) + " \\\n";
+      out += "  ";
+      out += ShellQuoted(spelled + tail);
+      out += " \\\n";
     }
     for (const std::string& name : entry.longNames) {
       // "=-": the value is written after "=" in the same word, as the program reads it.
       const std::string spelled = entry.takesValue ? name + "=-" : name;
-      out += "  " + ShellQuoted(spelled + description + value) + " \\\n";
+      out += "  ";
+      out += ShellQuoted(spelled + tail);
+      out += " \\\n";
     }
   }
   out += "  '*:file:_files'\n";

@@ -301,7 +301,7 @@ std::string DefaultOf(const OptionRow& row) {
   if (row.kind == OptionKind::kFlag || row.kind == OptionKind::kRunFlag) return "off";
   if (row.kind == OptionKind::kRunValue) return "none";
   if (d.defaultValue == "@now") return "the time the run starts";
-  const std::string text = settings::DefaultText(d, true);
+  std::string text = settings::DefaultText(d, true);
   if (row.kind == OptionKind::kKeyword) {
     return settings::keywords::KeywordName(
         row.selector, static_cast<int>(util::ParseLeadingInteger(text)), d.format);

@@ -24,9 +24,8 @@ CurlEasy NewCurlEasy() {
 bool AppendCurlList(CurlList& list, const char* line) {
   curl_slist* grown = curl_slist_append(list.get(), line);
   if (grown == nullptr) return false;
-  // curl_slist_append returns the same head once the list exists.
-  (void)list.release();
-  list.reset(grown);
+  // The first line makes the list; later ones are appended behind the same head.
+  if (!list) list.reset(grown);
   return true;
 }
 

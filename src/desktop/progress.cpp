@@ -309,8 +309,9 @@ void ProgressWindow::Poll() {
       // Files run side by side: the time left follows from the work done so far.
       const std::int64_t elapsed = runClock_.elapsed();
       const std::int64_t left =
-          done > 0.0 ? static_cast<std::int64_t>(elapsed * (fileCount_ - done) / done)
-                     : duration * (fileCount_ - index + 1);
+          done > 0.0
+              ? static_cast<std::int64_t>(static_cast<double>(elapsed) * (fileCount_ - done) / done)
+              : duration * (fileCount_ - index + 1);
       time_->setText(QText(
           resources::ExpandPlaceholders(Text("Dialog", "Time Remaining"), FormatDuration(left))));
     }

@@ -29,7 +29,7 @@ struct ChildJob {
 };
 
 // The longest job a child accepts; the settings of a real run are a few kilobytes.
-inline constexpr std::size_t kChildJobLimit = 16 * 1024 * 1024;
+inline constexpr std::size_t kChildJobLimit = std::size_t{16} * 1024 * 1024;
 
 std::string EncodeChildJob(const ChildJob& job);
 // nullopt for bytes that are cut short, too long or carry more than one job.

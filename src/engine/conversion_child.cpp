@@ -38,7 +38,7 @@ namespace {
 
 ChildStartHook g_childStartHook = nullptr;
 constexpr const char* kThisProgram = "/proc/self/exe";
-std::string g_childProgram = kThisProgram;
+std::string g_childProgram;  // empty: this program
 
 ChildJob JobOf(const RunContext& run, const FileContext& file) {
   ChildJob job;
@@ -131,7 +131,7 @@ namespace {
 
 std::optional<pid_t> SpawnWorkerChild(int childEnd, const char* mode) {
   // Everything the child needs is made before the fork: after it, the child may not allocate.
-  std::string program = g_childProgram;
+  std::string program = g_childProgram.empty() ? std::string(kThisProgram) : g_childProgram;
   std::string argument = mode;
   char* argv[] = {program.data(), argument.data(), nullptr};
   int report[2];
@@ -196,9 +196,7 @@ bool IsWorkerChildStart(int argc, char** argv, const char* mode) {
   return ::fstat(kConversionChildFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-void SetConversionChildProgram(const std::string& path) {
-  g_childProgram = path.empty() ? std::string(kThisProgram) : path;
-}
+void SetConversionChildProgram(const std::string& path) { g_childProgram = path; }
 
 ChildStartHook SetChildStartHook(ChildStartHook hook) {
   const ChildStartHook previous = g_childStartHook;
@@ -351,8 +349,8 @@ int RunConversionChild() {
           reporter.Report();
         }
       });
-    } catch (const std::system_error&) {
-      // Without a thread the progress comes all at once at the end.
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
+      // Nothing to undo: without a thread the progress comes all at once at the end.
     }
     ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;

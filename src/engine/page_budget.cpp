@@ -2,6 +2,16 @@
 
 namespace quarlin::engine {
 
+PageBudget* g_budget = nullptr;
+
+BorrowedSlots::BorrowedSlots(unsigned wanted) : budget_(g_budget) {
+  while (budget_ != nullptr && count_ < wanted && budget_->TryTakeSlot()) ++count_;
+}
+
+BorrowedSlots::~BorrowedSlots() {
+  for (unsigned i = 0; i < count_; ++i) budget_->ReturnSlot();
+}
+
 PageBudget::PageBudget(int slots, std::uint64_t bytes) : freeSlots_(slots), limit_(bytes) {}
 
 bool PageBudget::TryTakeSlot() {

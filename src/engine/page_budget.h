@@ -38,6 +38,27 @@ class PageBudget {
   int pagesInMemory_ = 0;
 };
 
+// The budget of the run in progress: set by the worker before the run's threads start and
+// cleared after they end; none when a file is converted on its own.
+extern PageBudget* g_budget;
+
+// Up to `wanted` of the run's free slots, for helper threads of the page in flight, for as long
+// as the object lives: none outside a run with a budget, or while the other pages and files
+// hold every slot, so a full batch does not put more threads on the cores than it has.
+class BorrowedSlots {
+ public:
+  explicit BorrowedSlots(unsigned wanted);
+  ~BorrowedSlots();
+  BorrowedSlots(const BorrowedSlots&) = delete;
+  BorrowedSlots& operator=(const BorrowedSlots&) = delete;
+
+  unsigned Count() const noexcept { return count_; }
+
+ private:
+  PageBudget* budget_;
+  unsigned count_ = 0;
+};
+
 // Memory taken for one page for as long as the object lives.
 class PageMemory {
  public:

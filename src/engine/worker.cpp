@@ -227,10 +227,6 @@ void PageDone(double share) {
   g_runStatus.pagesDone += 1;
 }
 
-// The run's page budget while ConversionWorker runs; none when ConvertFile is called alone.
-// Set before the run's threads start and cleared after they end.
-PageBudget* g_budget = nullptr;
-
 // What a page takes while it is converted (its working set); a page written while it is
 // decoded holds a few rows only.
 std::uint64_t PageBytes(const RunContext& run, InputHandle& input, int index) {

@@ -30,7 +30,7 @@ std::string ProgramFolder() {
 std::string InstalledDataFolder() { return InstalledDataFolder(ProgramFolder()); }
 
 std::string InstalledDataFolder(const std::string& programFolder) {
-  const std::string besideProgram = programFolder + "../share/pexmoor/";
+  std::string besideProgram = programFolder + "../share/pexmoor/";
   if (IsExistingFolder(besideProgram)) return besideProgram;
   return std::string(QUARLIN_INSTALL_DATADIR) + "/";
 }

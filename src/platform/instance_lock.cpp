@@ -40,10 +40,10 @@ std::string WithoutTrailingSlashes(std::string path) {
 std::string InstanceLockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
-    const std::string folder = WithoutTrailingSlashes(runtime);
+    std::string folder = WithoutTrailingSlashes(runtime);
     if (IsPrivateFolder(folder)) return folder;
   }
-  const std::string folder =
+  std::string folder =
       WithoutTrailingSlashes(TempFolder()) + "/quarlin-" + std::to_string(::geteuid());
   // mkdir does not follow a link planted at the path; an existing entry is checked instead.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};

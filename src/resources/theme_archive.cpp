@@ -14,7 +14,7 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
-constexpr std::size_t kFileBlockSize = 64 * 1024;
+constexpr std::size_t kFileBlockSize = std::size_t{64} * 1024;
 
 ArchivePtr OpenZip(const ArchiveSource& source) {
   ArchivePtr a(archive_read_new());

@@ -40,8 +40,8 @@ bool WalkZipArchive(const ArchiveSource& source, const EntryWanted& wanted,
                     const EntryTaken& taken);
 
 // Entry limits: a claimed size above them is refused before any memory is allocated.
-inline constexpr std::size_t kMaxThemeConfigBytes = 64 * 1024;
-inline constexpr std::size_t kMaxPictureBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxThemeConfigBytes = std::size_t{64} * 1024;
+inline constexpr std::size_t kMaxPictureBytes = std::size_t{8} * 1024 * 1024;
 // A package with more entries than this is read no further.
 inline constexpr std::size_t kMaxArchiveEntries = 4096;
 

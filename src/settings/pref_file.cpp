@@ -18,7 +18,7 @@ namespace {
 
 // Preference files are a few kilobytes. Reading stops after this many bytes so that a huge
 // file (or one that grows while read) cannot exhaust memory; what stands beyond is ignored.
-constexpr std::size_t kMaxPrefFileBytes = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxPrefFileBytes = std::size_t{16} * 1024 * 1024;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD

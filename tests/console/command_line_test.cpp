@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/options.h"
 #include "settings/identity.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
+#include "util/text_util.h"
 
 namespace quarlin::console {
 namespace {
@@ -58,6 +60,16 @@ const std::vector<std::string> kUsage = {
     "  --profile=FILE            Set configuration file with required settings",
     "    ...                     See man quarlin for all available options",
     " ",
+    "Batch options:",
+    " ",
+    "  --jobs=NUM                Pages converted at once, NUM = 0 (every core)..4096",
+    "  --input-folder=FOLDER     Convert the .tif and .tiff files in FOLDER",
+    "  --recursive               With --input-folder, also those of its subfolders",
+    "  --input-list=FILE         Convert the files named in FILE, one a line (- = stdin)",
+    "  --skip-existing           Skip inputs whose output files all exist",
+    "  --report=FILE             Write a JSON line for each page to FILE",
+    "  --shard=K/N               Convert only the K-th of every N inputs",
+    " ",
     "Other options:",
     " ",
     "  -q, --quiet               Don't print status messages to stdout",
@@ -85,6 +97,19 @@ TEST(CommandLineBinaryTest, VersionIsTheOnlyLine) {
     const auto result = RunQuarlin(args);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output, "3.2\n") << args[0];
+  }
+}
+
+// Every option of one run (the batch's inputs and bookkeeping) is in the usage, so a new one
+// cannot be left out of it.
+TEST(CommandLineBinaryTest, TheUsageNamesEveryRunOption) {
+  const auto lines = Lines(RunQuarlin({"-h"}).output);
+  for (const OptionRow& row : OptionTable()) {
+    if (row.kind != OptionKind::kRunValue && row.kind != OptionKind::kRunFlag) continue;
+    const std::string name = "  " + util::ToLowerAscii(row.name);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(name + " ") || line.starts_with(name + "=");
+    })) << row.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/icc_fixtures.h"
 #include "engine/iptc_fixtures.h"
 #include "engine/output/metadata_blocks.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -37,10 +39,11 @@ SaveRequest RequestFor(const std::string& target, const std::string& input, int 
 
 // The page through the whole-page path: decoded, every step that keeps its pixels, saved.
 bool WholePageFile(const RunContext& run, const std::string& path, int index,
-                   const SaveRequest& request) {
+                   const SaveRequest& request, int iccHandling = kIccKeep) {
   InputHandle input = OpenInput(path);
   TakenPage taken = TakePage(input, index, run);
-  Bitmap picture = std::move(taken.picture);
+  Bitmap picture =
+      ConvertPageToSrgb(std::move(taken.picture), taken.layout, taken.colour, iccHandling);
   bool saved = false;
   if (picture && !CurrentPageReport().failed) {
     const FileContext file;
@@ -48,7 +51,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
     page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(picture.get()));
     picture = NormalizePage(std::move(picture));
     picture = ConvertBitDepth(std::move(picture), page);
-    AttachOutputProfile(picture.get(), taken.layout, taken.colour, kIccKeep);
+    AttachOutputProfile(picture.get(), taken.layout, taken.colour, iccHandling);
     AttachMetadata(picture.get(), taken.exif, kMetadataAll, FreeImage_GetWidth(picture.get()),
                    FreeImage_GetHeight(picture.get()));
     std::string problem;
@@ -61,7 +64,7 @@ bool WholePageFile(const RunContext& run, const std::string& path, int index,
 // The page streamed at the depth the automatic depth gives it; false also when its layout
 // does not stream.
 bool StreamedFile(const std::string& path, int index, const SaveRequest& request,
-                  std::string& problem) {
+                  std::string& problem, int iccHandling = kIccKeep) {
   InputHandle input = OpenInput(path);
   bool saved = false;
   BeginPageReport();
@@ -71,8 +74,8 @@ bool StreamedFile(const std::string& path, int index, const SaveRequest& request
   if (input.pageCount > index && input.currentPage == index &&
       StreamableLayout(input.tiff.get(), layout, kind)) {
     const int depth = AutoBitDepth("jpg", DecodedDepth(kind, layout));
-    saved =
-        StreamPage(input.tiff.get(), layout, kind, depth, request, kIccKeep, kMetadataAll, problem);
+    saved = StreamPage(input.tiff.get(), layout, kind, depth, request, iccHandling, kMetadataAll,
+                       problem);
   }
   CloseInput(input);
   return saved;
@@ -138,38 +141,104 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForEveryRowKindAndEverySaveFlag) 
   }
 }
 
-TEST_F(StreamedPageTest, ALargeDeepGreyPageIsReadInTwoHalvesAndADamagedHalfFailsIt) {
-  // Large enough for its strips to be decoded by two threads.
+TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  // Tall enough for a dozen bands, so converter threads finish them out of order.
   std::vector<test::FixturePage> pages;
-  pages.push_back(test::GreyPage(1024, 1024, 16, [](unsigned x, unsigned y) {
-    return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
+  pages.push_back(test::RgbPage(150, 770, 8, [](unsigned x, unsigned y, unsigned c) {
+    return (x * (c + 2) + y * (3 - c) + ((x * y) >> 5)) & 0xFF;
   }));
   pages.back().compression = COMPRESSION_LZW;
-  pages.back().rowsPerStrip = 16;
-  const std::string input = Path("deep.tif");
+  pages.back().iccProfile = adobe;
+  pages.push_back(
+      test::GreyPage(90, 520, 8, [](unsigned x, unsigned y) { return (x * 3 + y) & 0xFF; }));
+  pages.back().iccProfile = test::GreyGamma22Icc();
+  const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
-  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
-  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 95)));
-  std::string problem;
-  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 95), problem)) << problem;
-  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
 
-  // A strip of the second half made noise: the page fails and nothing is written.
-  std::uint64_t offset = 0;
-  {
-    InputHandle handle = OpenInput(input);
-    offset = TIFFGetStrileOffset(handle.tiff.get(), 60);
-    CloseInput(handle);
+  // Without a run's budget the page has one converter; with free slots it borrows more.
+  for (const int slots : {0, 4}) {
+    std::optional<PageBudget> budget;
+    if (slots > 0) budget.emplace(slots, 0);
+    g_budget = budget ? &*budget : nullptr;
+    for (const int handling : {kIccKeep, kIccSrgb, kIccStrip}) {
+      for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+        const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+        ASSERT_TRUE(WholePageFile(run_, input, index, RequestFor(whole, input, 90), handling));
+        std::string problem;
+        ASSERT_TRUE(StreamedFile(input, index, RequestFor(streamed, input, 90), problem, handling))
+            << problem;
+        EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole))
+            << "page " << index + 1 << ", ICC handling " << handling << ", slots " << slots;
+      }
+    }
+    g_budget = nullptr;
   }
-  std::string bytes = test::ReadFile(input);
-  ASSERT_GT(offset, 0U);
-  for (std::size_t i = 0; i < 64; ++i) bytes[offset + i] = static_cast<char>(0xFF);
-  const std::string damaged = Path("damaged.tif");
-  test::WriteFile(damaged, bytes);
-  const std::string target = Path("damaged.jpg");
-  EXPECT_FALSE(StreamedFile(damaged, 0, RequestFor(target, damaged, 95), problem));
-  EXPECT_TRUE(CurrentPageReport().failed);
-  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(StreamedPageTest,
+       LargePagesDecodedOnTwoThreadsGiveTheWholePageFileAndADamagedStripFailsThem) {
+  // Large enough for two threads to decode them; 16-row strips, so that the second thread's
+  // bands start on strips.
+  struct Case {
+    const char* name;
+    test::FixturePage page;
+  };
+  const auto rgb = [](unsigned x, unsigned y, unsigned c) { return (x * (c + 1) + y * 3) & 0xFF; };
+  std::vector<Case> cases;
+  cases.push_back({"RGB", test::RgbPage(1024, 1024, 8, rgb)});
+  cases.push_back({"grey", test::GreyPage(1024, 1024, 8, [](unsigned x, unsigned y) {
+                     return (x + (y >> 2)) & 0xFF;
+                   })});
+  cases.push_back({"deep grey", test::GreyPage(1024, 1024, 16, [](unsigned x, unsigned y) {
+                     return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
+                   })});
+  cases.push_back({"CMYK", VaryingCmykPage(1024, 1024)});
+  cases.push_back({"JPEG", test::RgbPage(1024, 1024, 8, rgb)});
+  cases.back().page.photometric = PHOTOMETRIC_YCBCR;
+  for (Case& c : cases) {
+    if (c.page.compression == COMPRESSION_NONE) c.page.compression = COMPRESSION_LZW;
+    c.page.rowsPerStrip = 16;
+  }
+  cases.back().page.compression = COMPRESSION_JPEG;
+
+  // Without a run's budget the page has one decoder; with a free slot it borrows a second.
+  for (const int slots : {0, 4}) {
+    std::optional<PageBudget> budget;
+    if (slots > 0) budget.emplace(slots, 0);
+    g_budget = budget ? &*budget : nullptr;
+    for (const Case& c : cases) {
+      const std::string input = Path("large.tif");
+      ASSERT_TRUE(test::WriteTiff(input, {c.page})) << c.name << ", slots " << slots;
+      const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+      ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 95)))
+          << c.name << ", slots " << slots;
+      std::string problem;
+      ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 95), problem))
+          << c.name << ", slots " << slots << ": " << problem;
+      EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole)) << c.name << ", slots " << slots;
+
+      // A strip the second thread decodes (rows 960 to 975) made noise: the page fails and
+      // nothing is written.
+      std::uint64_t offset = 0;
+      {
+        InputHandle handle = OpenInput(input);
+        offset = TIFFGetStrileOffset(handle.tiff.get(), 60);
+        CloseInput(handle);
+      }
+      std::string bytes = test::ReadFile(input);
+      ASSERT_GT(offset, 0U);
+      for (std::size_t i = 0; i < 64; ++i) bytes[offset + i] = static_cast<char>(0xFF);
+      const std::string damaged = Path("damaged.tif"), target = Path("damaged.jpg");
+      test::WriteFile(damaged, bytes);
+      EXPECT_FALSE(StreamedFile(damaged, 0, RequestFor(target, damaged, 95), problem))
+          << c.name << ", slots " << slots;
+      EXPECT_TRUE(CurrentPageReport().failed) << c.name << ", slots " << slots;
+      EXPECT_FALSE(fs::exists(target)) << c.name << ", slots " << slots;
+    }
+    g_budget = nullptr;
+  }
 }
 
 TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {

@@ -23,7 +23,8 @@ constexpr std::array<Pattern, 256> kPatterns = MakePatterns();
 
 void ExpandLine(BYTE* target, const BYTE* source, unsigned width) {
   const unsigned whole = width / 8;
-  for (unsigned i = 0; i < whole; ++i) std::memcpy(target + i * 8, kPatterns[source[i]].data(), 8);
+  for (unsigned i = 0; i < whole; ++i)
+    std::memcpy(target + std::size_t{i} * 8, kPatterns[source[i]].data(), 8);
   for (unsigned x = whole * 8; x < width; ++x) target[x] = kPatterns[source[whole]][x - whole * 8];
 }
 

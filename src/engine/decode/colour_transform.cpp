@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/row_team.h"
+
 namespace quarlin::engine {
 
 namespace {
@@ -74,6 +76,9 @@ ColourTransform MakeTransform(std::unique_ptr<ColourTransform::State> state, std
 
 namespace {
 
+// One transform may run on several threads at once: lcms2 (since 2.3) gives every call a copy
+// of the transform's one-pixel cache, so the calls share nothing they write. The cache stays:
+// pages with runs of equal pixels gain much from it.
 constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION;
 
 cmsColorSpaceSignature SignatureOf(ProfileSpace space) {
@@ -351,11 +356,14 @@ bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& pr
   }
   const unsigned width = FreeImage_GetWidth(picture);
   const unsigned height = FreeImage_GetHeight(picture);
-  // Formats of equal size on both sides may be transformed in place.
-  for (unsigned y = 0; y < height; ++y) {
-    BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(y));
-    cmsDoTransform(transform.get(), line, line, width);
-  }
+  // Formats of equal size on both sides may be transformed in place, by several threads at once.
+  RowTeam team(kMaxColourHelpers);
+  team.ForRows(height, width, [&](unsigned /*part*/, std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t y = first; y < end; ++y) {
+      BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(y));
+      cmsDoTransform(transform.get(), line, line, width);
+    }
+  });
   return true;
 }
 

@@ -18,6 +18,9 @@
 
 namespace quarlin::engine {
 
+// Helper threads a whole page's colour transform may borrow from the run's free slots.
+inline constexpr unsigned kMaxColourHelpers = 3;
+
 // Profiles larger than this are neither read nor written: a JPEG carries a profile in at most
 // 255 numbered segments of 65,519 bytes, and real profiles stay far below that.
 inline constexpr std::size_t kLargestProfileBytes = std::size_t{255} * 65519;
@@ -57,6 +60,7 @@ class ColourTransform {
 
   explicit operator bool() const noexcept;
   // Transforms `pixels` pixels from `in` to `out` in the formats the transform was made for.
+  // Several threads may call it at once on rows of their own.
   void Apply(const void* in, void* out, std::uint32_t pixels) const;
 
   struct State;

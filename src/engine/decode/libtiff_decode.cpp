@@ -82,7 +82,7 @@ Bitmap DecodeWithLibtiff(TIFF* tiff, const PageLayout& layout) {
         if (green > 255) green = 255;
         if (blue > 255) blue = 255;
       }
-      BYTE* out = line + x * (alpha ? 4 : 3);
+      BYTE* out = line + std::size_t{x} * (alpha ? 4 : 3);
       out[FI_RGBA_RED] = static_cast<BYTE>(red);
       out[FI_RGBA_GREEN] = static_cast<BYTE>(green);
       out[FI_RGBA_BLUE] = static_cast<BYTE>(blue);

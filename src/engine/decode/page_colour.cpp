@@ -34,10 +34,20 @@ bool IsGreyPicture(FIBITMAP* picture) {
          FreeImage_GetColorType(picture) == FIC_MINISBLACK && FreeImage_GetBPP(picture) == 8;
 }
 
-void Attach(FIBITMAP* picture, const std::vector<std::uint8_t>& profile) {
-  if (profile.empty()) return;
-  std::vector<std::uint8_t> copy = profile;
-  FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
+enum class PictureKind { kRgb, kGrey, kOther };
+
+const std::vector<std::uint8_t>* ProfileFor(const PageLayout& layout, PageColour colour,
+                                            int iccHandling, PictureKind kind) {
+  if (iccHandling == kIccStrip || kind == PictureKind::kOther) return nullptr;
+  const bool rgb = kind == PictureKind::kRgb;
+  const std::vector<std::uint8_t>* profile = nullptr;
+  if (colour == PageColour::kSrgb) {
+    profile = rgb ? &SrgbProfile() : &SrgbGreyProfile();
+  } else if (ProfileProblem(layout.iccProfile, rgb ? ProfileSpace::kRgb : ProfileSpace::kGrey)
+                 .empty()) {
+    profile = &layout.iccProfile;
+  }
+  return profile != nullptr && !profile->empty() ? profile : nullptr;
 }
 
 }  // namespace
@@ -75,16 +85,18 @@ void AttachOutputProfile(FIBITMAP* picture, const PageLayout& layout, PageColour
                          int iccHandling) {
   if (picture == nullptr) return;
   FreeImage_DestroyICCProfile(picture);
-  if (iccHandling == kIccStrip) return;
-  if (colour == PageColour::kSrgb) {
-    if (IsRgbPicture(picture)) Attach(picture, SrgbProfile());
-    if (IsGreyPicture(picture)) Attach(picture, SrgbGreyProfile());
-    return;
+  const PictureKind kind = IsRgbPicture(picture)    ? PictureKind::kRgb
+                           : IsGreyPicture(picture) ? PictureKind::kGrey
+                                                    : PictureKind::kOther;
+  if (const std::vector<std::uint8_t>* profile = ProfileFor(layout, colour, iccHandling, kind)) {
+    std::vector<std::uint8_t> copy = *profile;
+    FreeImage_CreateICCProfile(picture, copy.data(), static_cast<long>(copy.size()));
   }
-  const bool fits =
-      (IsRgbPicture(picture) && ProfileProblem(layout.iccProfile, ProfileSpace::kRgb).empty()) ||
-      (IsGreyPicture(picture) && ProfileProblem(layout.iccProfile, ProfileSpace::kGrey).empty());
-  if (fits) Attach(picture, layout.iccProfile);
+}
+
+const std::vector<std::uint8_t>* OutputProfileFor(const PageLayout& layout, PageColour colour,
+                                                  int iccHandling, bool grey) {
+  return ProfileFor(layout, colour, iccHandling, grey ? PictureKind::kGrey : PictureKind::kRgb);
 }
 
 }  // namespace quarlin::engine

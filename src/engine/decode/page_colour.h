@@ -6,6 +6,9 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/bitmap.h"
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/tiff_probe.h"
@@ -28,5 +31,10 @@ Bitmap ConvertPageToSrgb(Bitmap picture, const PageLayout& layout, PageColour& c
 // read it and its colour space fits the picture.
 void AttachOutputProfile(FIBITMAP* picture, const PageLayout& layout, PageColour colour,
                          int iccHandling);
+
+// The profile AttachOutputProfile puts on an 8-bit grey (`grey`) or a 24-bit RGB picture, for
+// pages written without a picture; nullptr for none.
+const std::vector<std::uint8_t>* OutputProfileFor(const PageLayout& layout, PageColour colour,
+                                                  int iccHandling, bool grey);
 
 }  // namespace quarlin::engine

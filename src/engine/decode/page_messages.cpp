@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/library_hooks.h"
+
 namespace quarlin::engine {
 
 namespace {
@@ -51,6 +53,8 @@ void FreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
   FailPage(message != nullptr ? message : "FreeImage reported an error");
 }
 
+void InstallFreeImageMessages() { FreeImage_SetOutputMessage(FreeImageMessage); }
+
 }  // namespace
 
 void InstallLibraryMessageHandlers() {
@@ -58,7 +62,8 @@ void InstallLibraryMessageHandlers() {
   std::call_once(once, [] {
     TIFFSetErrorHandler(TiffError);
     TIFFSetWarningHandler(TiffWarning);
-    FreeImage_SetOutputMessage(FreeImageMessage);
+    // The console program loads FreeImage only when a page first needs it.
+    platform::WhenLibraryLoaded(platform::kFreeImageLibrary, InstallFreeImageMessages);
   });
 }
 

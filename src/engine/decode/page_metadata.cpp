@@ -1,10 +1,11 @@
 #include "engine/decode/page_metadata.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace quarlin::engine {
 
-void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
+DotsPerMetre PageResolution(TIFF* tiff) {
   float x = 300.0F, y = 300.0F;
   std::uint16_t unit = RESUNIT_INCH;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -17,8 +18,19 @@ void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
       !(dy >= 1.0 && dy < kLargest)) {
     dx = dy = 300.0 * 100.0 / 2.54;
   }
-  FreeImage_SetDotsPerMeterX(picture, static_cast<unsigned>(dx + 0.5));
-  FreeImage_SetDotsPerMeterY(picture, static_cast<unsigned>(dy + 0.5));
+  return {static_cast<unsigned>(std::lround(dx)), static_cast<unsigned>(std::lround(dy))};
+}
+
+void CopyResolution(TIFF* tiff, FIBITMAP* picture) {
+  const DotsPerMetre resolution = PageResolution(tiff);
+  FreeImage_SetDotsPerMeterX(picture, resolution.x);
+  FreeImage_SetDotsPerMeterY(picture, resolution.y);
+}
+
+bool HasXmpPacket(TIFF* tiff) {
+  std::uint32_t length = 0;
+  void* data = nullptr;
+  return TIFFGetField(tiff, TIFFTAG_XMLPACKET, &length, &data) == 1 && data != nullptr;
 }
 
 void CopyXmpPacket(TIFF* tiff, FIBITMAP* picture) {

@@ -1,6 +1,7 @@
 #include "engine/output/jpeg_row_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/output/iptc_segment.h"
@@ -59,8 +60,12 @@ void SetSampling(jpeg_compress_struct& info, int flags) {
 }
 
 unsigned DensityOf(unsigned dotsPerMetre) {
-  return static_cast<std::uint16_t>(0.5 + 0.0254 * dotsPerMetre);
+  return static_cast<std::uint16_t>(std::lround(0.0254 * dotsPerMetre));
 }
+
+// FreeImage counts one segment too many for a profile of whole segments; such a rare profile is
+// left to FreeImage's writer rather than copied with its mistake.
+bool ProfileFitsWriter(std::size_t size) { return size % kIccChunkBytes != 0; }
 
 std::vector<std::uint8_t> BytesOf(const void* data, std::size_t size) {
   const auto* begin = static_cast<const std::uint8_t*>(data);
@@ -99,9 +104,7 @@ bool JpegHeaderFromPicture(FIBITMAP* picture, int flags, JpegPageHeader& header)
   header.iccProfile.clear();
   if (const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
       icc != nullptr && icc->size != 0 && icc->data != nullptr) {
-    // FreeImage counts one segment too many for a profile of whole segments; such a rare
-    // profile is left to FreeImage's writer rather than copied with its mistake.
-    if (icc->size % kIccChunkBytes == 0) return false;
+    if (!ProfileFitsWriter(static_cast<std::size_t>(icc->size))) return false;
     header.iccProfile = BytesOf(icc->data, icc->size);
   }
   header.xmp.clear();
@@ -117,6 +120,22 @@ bool JpegHeaderFromPicture(FIBITMAP* picture, int flags, JpegPageHeader& header)
     header.exifRaw = BytesOf(FreeImage_GetTagValue(tag), FreeImage_GetTagLength(tag));
   }
   header.iptc = IptcSegmentOf(picture);
+  return true;
+}
+
+bool PlainJpegHeader(unsigned width, unsigned height, int components, int flags,
+                     unsigned dotsPerMetreX, unsigned dotsPerMetreY,
+                     const std::vector<std::uint8_t>* profile, JpegPageHeader& header) {
+  if (components != 1 && components != 3) return false;
+  if (profile != nullptr && !profile->empty() && !ProfileFitsWriter(profile->size())) return false;
+  header = JpegPageHeader{};
+  header.width = width;
+  header.height = height;
+  header.components = components;
+  header.flags = flags;
+  header.dotsPerMetreX = dotsPerMetreX;
+  header.dotsPerMetreY = dotsPerMetreY;
+  if (profile != nullptr) header.iccProfile = *profile;
   return true;
 }
 

@@ -41,6 +41,13 @@ struct JpegPageHeader {
 // so it must be saved whole.
 bool JpegHeaderFromPicture(FIBITMAP* picture, int flags, JpegPageHeader& header);
 
+// The header of a picture that carries nothing but its size, resolution and colour profile
+// (`profile` may be null), as JpegHeaderFromPicture makes it of such a picture, without one;
+// false where that would be false.
+bool PlainJpegHeader(unsigned width, unsigned height, int components, int flags,
+                     unsigned dotsPerMetreX, unsigned dotsPerMetreY,
+                     const std::vector<std::uint8_t>* profile, JpegPageHeader& header);
+
 class JpegRowWriter {
  public:
   // Writes to `out`, which stays the caller's.

@@ -1,23 +1,15 @@
 #include "engine/output/metadata_blocks.h"
 
-#include <algorithm>
-#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/page_messages.h"
-#include "engine/output/exiv2_setup.h"
 #include "engine/output/iptc_segment.h"
+#include "engine/output/metadata_codec.h"
 #include "engine/output/page_iptc.h"
-
-// exiv2 0.27 declares std::auto_ptr in its headers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
 
 namespace quarlin::engine {
 
@@ -25,18 +17,6 @@ namespace {
 
 // "http://ns.adobe.com/xap/1.0/" and its end mark come before the packet in its segment.
 constexpr std::size_t kXmpPacketBytes = kJpegSegmentPayload - 29;
-
-// XMP properties that say where the picture was taken.
-constexpr std::array<std::string_view, 9> kLocationPrefixes = {
-    "Xmp.exif.GPS",         "Xmp.exifEX.GPS",        "Xmp.photoshop.City",
-    "Xmp.photoshop.State",  "Xmp.photoshop.Country", "Xmp.iptc.Location",
-    "Xmp.iptc.CountryCode", "Xmp.iptcExt.Location",  "Xmp.iptcExt.City",
-};
-
-bool IsLocation(const std::string& key) {
-  return std::any_of(kLocationPrefixes.begin(), kLocationPrefixes.end(),
-                     [&](std::string_view prefix) { return key.rfind(prefix, 0) == 0; });
-}
 
 std::string XmpPacket(FIBITMAP* picture) {
   FITAG* tag = nullptr;
@@ -79,30 +59,7 @@ void SetExifBlock(FIBITMAP* picture, const std::vector<std::uint8_t>& block) {
 }  // namespace
 
 bool XmpWithoutLocation(const std::string& packet, std::string& result) {
-  PrepareExiv2();
-  try {
-    Exiv2::XmpData data;
-    if (Exiv2::XmpParser::decode(data, packet) != 0) return false;
-    bool changed = false;
-    for (auto entry = data.begin(); entry != data.end();) {
-      if (IsLocation(entry->key())) {
-        entry = data.erase(entry);
-        changed = true;
-      } else {
-        ++entry;
-      }
-    }
-    if (!changed) {
-      result = packet;
-      return true;
-    }
-    std::string encoded;
-    if (Exiv2::XmpParser::encode(encoded, data) != 0) return false;
-    result = encoded;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return Metadata().xmpWithoutLocation(packet, result);
 }
 
 void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsigned width,
@@ -133,19 +90,30 @@ void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsig
              " bytes is larger than one JPEG segment holds; it is left out");
     FreeImage_SetMetadata(FIMD_XMP, picture, nullptr, nullptr);
   }
+  const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
+  const bool hasProfile = icc != nullptr && icc->size != 0;
+  const WrittenPage page = WrittenPageOf(
+      width, height, FreeImage_GetDotsPerMeterX(picture), FreeImage_GetDotsPerMeterY(picture),
+      hasProfile ? static_cast<const std::uint8_t*>(icc->data) : nullptr,
+      hasProfile ? static_cast<std::size_t>(icc->size) : 0);
+  SetExifBlock(picture, BuildExifBlock(exif, metadata, page));
+}
+
+WrittenPage WrittenPageOf(unsigned width, unsigned height, unsigned dotsPerMetreX,
+                          unsigned dotsPerMetreY, const std::uint8_t* profile,
+                          std::size_t profileSize) {
   WrittenPage page;
   page.width = width;
   page.height = height;
-  page.dpiX = FreeImage_GetDotsPerMeterX(picture) * 0.0254;
-  page.dpiY = FreeImage_GetDotsPerMeterY(picture) * 0.0254;
+  page.dpiX = dotsPerMetreX * 0.0254;
+  page.dpiY = dotsPerMetreY * 0.0254;
   // The JPEG writer states whole dots per inch.
-  page.dpiX = static_cast<double>(static_cast<long>(page.dpiX + 0.5));
-  page.dpiY = static_cast<double>(static_cast<long>(page.dpiY + 0.5));
-  const FIICCPROFILE* icc = FreeImage_GetICCProfile(picture);
-  page.srgb = icc == nullptr || icc->size == 0 ||
-              (static_cast<std::size_t>(icc->size) == SrgbProfile().size() &&
-               std::memcmp(icc->data, SrgbProfile().data(), SrgbProfile().size()) == 0);
-  SetExifBlock(picture, BuildExifBlock(exif, metadata, page));
+  page.dpiX = std::round(page.dpiX);
+  page.dpiY = std::round(page.dpiY);
+  page.srgb = profile == nullptr || profileSize == 0 ||
+              (profileSize == SrgbProfile().size() &&
+               std::memcmp(profile, SrgbProfile().data(), SrgbProfile().size()) == 0);
+  return page;
 }
 
 }  // namespace quarlin::engine

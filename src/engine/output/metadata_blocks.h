@@ -6,6 +6,8 @@
 
 #include <FreeImage.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/output/page_exif.h"
@@ -19,6 +21,12 @@ namespace quarlin::engine {
 // `width` x `height` is the size the page is written with.
 void AttachMetadata(FIBITMAP* picture, const PageExif& exif, int metadata, unsigned width,
                     unsigned height);
+
+// What the EXIF block says of the written page: its size, the resolution the JPEG states and
+// whether its colours are sRGB (it has no profile, or the sRGB one).
+WrittenPage WrittenPageOf(unsigned width, unsigned height, unsigned dotsPerMetreX,
+                          unsigned dotsPerMetreY, const std::uint8_t* profile,
+                          std::size_t profileSize);
 
 // The XMP packet without its GPS and location properties; the packet itself when it has none,
 // or when it cannot be read (the caller then leaves it out).

@@ -5,14 +5,8 @@
 #include <cstring>
 
 #include "engine/decode/page_messages.h"
-#include "engine/output/exiv2_setup.h"
+#include "engine/output/metadata_codec.h"
 #include "engine/output/page_iptc.h"
-
-// exiv2 0.27 declares std::auto_ptr in its headers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
 
 namespace quarlin::engine {
 
@@ -217,15 +211,6 @@ void ReadSubDirectory(TIFF* tiff, std::uint64_t offset, Directory directory, Pag
   for (ExifField& field : found) exif.fields.push_back(std::move(field));
 }
 
-const char* GroupOf(Directory directory) {
-  switch (directory) {
-    case Directory::kImage: return "Image";
-    case Directory::kPhoto: return "Photo";
-    case Directory::kGps: return "GPSInfo";
-  }
-  return "Image";
-}
-
 // Bytes the fields take in the block: their directory entries and the values too long to
 // stand in an entry, with room for the tags the block adds of its own.
 std::size_t EncodedSize(const std::vector<const ExifField*>& fields) {
@@ -236,53 +221,6 @@ std::size_t EncodedSize(const std::vector<const ExifField*>& fields) {
     if (field->bytes.size() > 4) size += field->bytes.size() + (field->bytes.size() & 1U);
   }
   return size;
-}
-
-void SetIfMissing(Exiv2::ExifData& data, const char* key, const Exiv2::Value& value) {
-  if (data.findKey(Exiv2::ExifKey(key)) == data.end()) data[key] = value;
-}
-
-// The block as exiv2 encodes the fields, "Exif\0\0" first; empty when exiv2 refuses.
-std::vector<std::uint8_t> Encoded(const std::vector<const ExifField*>& fields,
-                                  const WrittenPage& page, std::string& problem) {
-  PrepareExiv2();
-  try {
-    Exiv2::ExifData data;
-    for (const ExifField* field : fields) {
-      const Exiv2::ExifKey key(field->tag, GroupOf(field->directory));
-      auto value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(field->type));
-      value->read(field->bytes.data(), static_cast<long>(field->bytes.size()), Exiv2::littleEndian);
-      data.add(key, value.get());
-    }
-    // The dimensions of the picture as it is written, not as it was scanned.
-    data["Exif.Photo.PixelXDimension"] = static_cast<std::uint32_t>(page.width);
-    data["Exif.Photo.PixelYDimension"] = static_cast<std::uint32_t>(page.height);
-    // What every JPEG's EXIF holds; the resolution is the one the JPEG itself states.
-    if (page.dpiX > 0.0 && page.dpiY > 0.0) {
-      data["Exif.Image.XResolution"] = Exiv2::URational(static_cast<std::uint32_t>(page.dpiX), 1);
-      data["Exif.Image.YResolution"] = Exiv2::URational(static_cast<std::uint32_t>(page.dpiY), 1);
-      data["Exif.Image.ResolutionUnit"] = std::uint16_t{2};
-      data["Exif.Image.YCbCrPositioning"] = std::uint16_t{1};
-    }
-    data["Exif.Photo.ColorSpace"] = static_cast<std::uint16_t>(page.srgb ? 1U : 0xFFFFU);
-    SetIfMissing(data, "Exif.Photo.ExifVersion",
-                 Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0232"), 4,
-                                  Exiv2::invalidByteOrder, Exiv2::undefined));
-    SetIfMissing(data, "Exif.Photo.FlashpixVersion",
-                 Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0100"), 4,
-                                  Exiv2::invalidByteOrder, Exiv2::undefined));
-    const Exiv2::byte components[4] = {1, 2, 3, 0};
-    SetIfMissing(data, "Exif.Photo.ComponentsConfiguration",
-                 Exiv2::DataValue(components, 4, Exiv2::invalidByteOrder, Exiv2::undefined));
-    Exiv2::Blob blob;
-    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
-    std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
-    block.insert(block.end(), blob.begin(), blob.end());
-    return block;
-  } catch (const std::exception& error) {
-    problem = error.what();
-    return {};
-  }
 }
 
 }  // namespace
@@ -333,10 +271,10 @@ std::vector<std::uint8_t> BuildExifBlock(const PageExif& exif, int metadata,
   };
   while (!fields.empty() && EncodedSize(fields) > kJpegSegmentPayload) dropLongest();
   std::string problem;
-  std::vector<std::uint8_t> block = Encoded(fields, page, problem);
+  std::vector<std::uint8_t> block = Metadata().encodeExif(fields, page, problem);
   while (!block.empty() && block.size() > kJpegSegmentPayload && !fields.empty()) {
     dropLongest();
-    block = Encoded(fields, page, problem);
+    block = Metadata().encodeExif(fields, page, problem);
   }
   if (block.empty()) {
     NotePage("the page's EXIF tags cannot be written (" + problem + "); they are left out");

@@ -22,7 +22,7 @@ void Append(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& byt
 
 }  // namespace
 
-SegmentSplicer::SegmentSplicer(std::uint8_t marker, std::vector<std::uint8_t> payload) {
+SegmentSplicer::SegmentSplicer(std::uint8_t marker, const std::vector<std::uint8_t>& payload) {
   const std::size_t length = payload.size() + 2;
   segment_ = {kMarkerStart, marker, static_cast<std::uint8_t>(length >> 8),
               static_cast<std::uint8_t>(length & 0xFF)};

@@ -12,7 +12,7 @@ namespace quarlin::engine {
 class SegmentSplicer {
  public:
   // `payload` follows the marker and its length field; at most 65533 bytes.
-  SegmentSplicer(std::uint8_t marker, std::vector<std::uint8_t> payload);
+  SegmentSplicer(std::uint8_t marker, const std::vector<std::uint8_t>& payload);
 
   // Takes the next `size` bytes of the stream and appends to `out` what is to be written now;
   // a few bytes at a segment boundary may be held back until the next call.

@@ -93,7 +93,7 @@ std::optional<std::string> ResolveFontFamily(std::string_view name) {
   if (FcPatternGetString(match.get(), FC_FAMILY, 0, &primary) != FcResultMatch) {
     return std::nullopt;
   }
-  const std::string chosen(reinterpret_cast<const char*>(primary));
+  std::string chosen(reinterpret_cast<const char*>(primary));
   // A font may carry several family names (for instance in other languages); any one counts.
   FcChar8* family = nullptr;
   for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &family) == FcResultMatch; ++i) {

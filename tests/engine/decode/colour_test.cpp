@@ -16,6 +16,7 @@
 #include "engine/engine_test_setup.h"
 #include "engine/icc_fixtures.h"
 #include "engine/output/page_save.h"
+#include "engine/page_budget.h"
 #include "engine/page_context.h"
 #include "engine/tiff_fixtures.h"
 #include "engine/transform/bit_depth.h"
@@ -350,6 +351,104 @@ TEST_F(ColourTest, IccHandlingDecidesTheProfileOfEveryKindOfPage) {
 
 // Profiles from files are not trusted: every damaged one leaves the page converting, without
 // that profile, and the page report says why.
+TEST_F(ColourTest, LabSamplesLookedUpByValueGiveThePixelsEncodedOneByOne) {
+  // A page with more pixels than a sample has values encodes its samples through tables; the
+  // same rows on a page too small for that are encoded pixel by pixel, as the reference.
+  for (const std::uint16_t bits : {8, 16}) {
+    for (const std::uint16_t photometric : {PHOTOMETRIC_CIELAB, PHOTOMETRIC_ICCLAB}) {
+      SCOPED_TRACE(::testing::Message() << bits << "-bit, photometric " << photometric);
+      const unsigned width = bits == 8 ? 16 : 256;
+      const unsigned smallRows = (1U << bits) / width, largeRows = smallRows + 8;
+      // Every byte value turns up, extremes included; xorshift keeps it the same every run.
+      std::vector<std::uint8_t> samples(std::size_t{width} * largeRows * 3 * (bits / 8U));
+      std::uint32_t state = 2463534242U;
+      for (std::uint8_t& byte : samples) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<std::uint8_t>(state);
+      }
+      const auto decoded = [&](unsigned rows, const std::string& name) {
+        FixturePage page = PageOf(
+            photometric, 3, bits,
+            {samples.begin(),
+             samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / largeRows * rows)});
+        page.width = width;
+        page.height = rows;
+        const std::string path = dir_ / name;
+        EXPECT_TRUE(test::WriteTiff(path, {page}));
+        InputHandle input = OpenInput(path);
+        TakenPage taken = TakePage(input, 0, run_);
+        CloseInput(input);
+        return std::move(taken.picture);
+      };
+      const Bitmap large = decoded(largeRows, "large.tif");
+      const Bitmap small = decoded(smallRows, "small.tif");
+      ASSERT_TRUE(large && small);
+      const unsigned lineBytes = FreeImage_GetLine(small.get());
+      ASSERT_EQ(FreeImage_GetLine(large.get()), lineBytes);
+      for (unsigned y = 0; y < smallRows; ++y) {
+        // FreeImage keeps the bottom row first.
+        const BYTE* a = FreeImage_GetScanLine(large.get(), static_cast<int>(largeRows - 1 - y));
+        const BYTE* b = FreeImage_GetScanLine(small.get(), static_cast<int>(smallRows - 1 - y));
+        ASSERT_EQ(std::memcmp(a, b, lineBytes), 0) << "row " << y;
+      }
+    }
+  }
+}
+
+TEST_F(ColourTest, WholePagesSharedWithHelperThreadsGiveTheSameFiles) {
+  // Strips wide and tall enough for their rows to be shared out.
+  constexpr unsigned kWide = 640, kTall = 240;
+  const std::vector<std::uint8_t> chart = test::ColourChart(kWide, kTall);
+  const std::vector<std::uint8_t> press = test::CmykPrinterIcc();
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  const auto page = [&](std::uint16_t photometric, std::uint16_t samples, std::uint16_t bits,
+                        std::vector<std::uint8_t> pixels, std::vector<std::uint8_t> profile) {
+    FixturePage p = PageOf(photometric, samples, bits, std::move(pixels));
+    p.width = kWide;
+    p.height = kTall;
+    p.rowsPerStrip = 60;
+    p.iccProfile = std::move(profile);
+    return p;
+  };
+  std::vector<std::uint8_t> adobe16;
+  for (const std::uint8_t v : test::RgbInto(chart, adobe)) {
+    const auto wide = static_cast<std::uint16_t>(v * 257U);
+    adobe16.resize(adobe16.size() + 2);
+    std::memcpy(&adobe16[adobe16.size() - 2], &wide, 2);
+  }
+  struct Case {
+    const char* name;
+    FixturePage page;
+    int iccHandling;
+  };
+  const Case cases[] = {
+      {"cmyk8", page(PHOTOMETRIC_SEPARATED, 4, 8, test::SeparateToCmyk(chart, press, 8), press),
+       kIccKeep},
+      {"cmyk16", page(PHOTOMETRIC_SEPARATED, 4, 16, test::SeparateToCmyk(chart, press, 16), press),
+       kIccKeep},
+      {"lab", page(PHOTOMETRIC_CIELAB, 3, 8, test::RgbToLab8(chart, false), {}), kIccKeep},
+      {"adobe16", page(PHOTOMETRIC_RGB, 3, 16, adobe16, adobe), kIccSrgb},
+  };
+  for (const Case& c : cases) {
+    settings::g_settings.iccHandling = c.iccHandling;
+    const std::string name = std::string(c.name) + ".tif";
+    const Bitmap alone = Convert(c.page, name);
+    const std::string written = (dir_.path() / "out" / (std::string(c.name) + ".jpg")).string();
+    const std::string aloneBytes = test::ReadFile(written);
+    PageBudget budget(4, 0);
+    g_budget = &budget;
+    const Bitmap shared = Convert(c.page, name);
+    g_budget = nullptr;
+    ASSERT_TRUE(alone && shared) << c.name;
+    EXPECT_FALSE(aloneBytes.empty()) << c.name;
+    EXPECT_EQ(test::ReadFile(written), aloneBytes) << c.name;
+    EXPECT_GE(test::Psnr(shared.get(), chart), c.iccHandling == kIccSrgb ? 40.0 : 25.0) << c.name;
+  }
+}
+
 TEST_F(ColourTest, DamagedOrAbsurdProfilesNeverFailThePage) {
   std::vector<std::uint8_t> cutShort = test::CmykPrinterIcc();
   cutShort.resize(cutShort.size() / 2);

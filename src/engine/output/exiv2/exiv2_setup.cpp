@@ -1,4 +1,4 @@
-#include "engine/output/exiv2_setup.h"
+#include "engine/output/exiv2/exiv2_setup.h"
 
 #include <mutex>
 

@@ -1,0 +1,62 @@
+#include "platform/library_hooks.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace quarlin::platform {
+
+namespace {
+
+struct Hook {
+  const char* soname;
+  void (*run)();
+  bool ran;
+};
+
+std::mutex g_hooksLock;
+std::vector<Hook>& Hooks() {
+  static std::vector<Hook> hooks;
+  return hooks;
+}
+
+bool AlreadyLoaded(const char* soname) {
+  void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);  // NOLOAD still counted a reference
+  return true;
+}
+
+// Claims the hooks of `soname` not run yet; they run outside the lock, since a hook calls into
+// the library and may so come back here through the loader.
+std::vector<void (*)()> ClaimHooks(const char* soname) {
+  const std::lock_guard lock(g_hooksLock);
+  std::vector<void (*)()> claimed;
+  for (Hook& hook : Hooks()) {
+    if (hook.ran || std::strcmp(hook.soname, soname) != 0) continue;
+    hook.ran = true;
+    claimed.push_back(hook.run);
+  }
+  return claimed;
+}
+
+}  // namespace
+
+void WhenLibraryLoaded(const char* soname, void (*hook)()) {
+  {
+    const std::lock_guard lock(g_hooksLock);
+    for (const Hook& known : Hooks()) {
+      if (known.run == hook && std::strcmp(known.soname, soname) == 0) return;
+    }
+    Hooks().push_back({soname, hook, false});
+  }
+  if (AlreadyLoaded(soname)) RunLibraryHooks(soname);
+}
+
+void RunLibraryHooks(const char* soname) {
+  for (void (*hook)() : ClaimHooks(soname)) hook();
+}
+
+}  // namespace quarlin::platform

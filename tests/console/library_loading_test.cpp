@@ -1,0 +1,128 @@
+// Which of the big libraries a console run brings into the process: only those its pages need.
+// Seen from outside through the dynamic loader's own report (LD_DEBUG), on the real program.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace quarlin::console {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 2x2 8-bit RGB page, with an Orientation tag when asked (as many scanners and converters
+// write), which the page's EXIF block carries.
+void WriteRgbPage(const std::string& path, bool orientation) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr) << path;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+  if (orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  unsigned char row[6] = {200, 100, 50, 10, 20, 30};
+  for (std::uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row, y, 0), 1);
+  TIFFClose(tif);
+}
+
+// The short names ("libfreeimage", "libcairo", ...) of the libraries the loader started in the
+// process, read from its report in `folder`.
+std::set<std::string> LoadedLibraries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("loader.", 0) != 0) continue;
+    for (const std::string& line : test::Lines(test::ReadFile(entry.path()))) {
+      const auto at = line.find("calling init: ");
+      if (at == std::string::npos) continue;
+      const std::string file = fs::path(line.substr(at + 14)).filename();
+      names.insert(file.substr(0, file.find('.')));
+    }
+  }
+  return names;
+}
+
+TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUseThem) {
+  const test::TempDir dir;
+  WriteRgbPage(dir / "plain.tif", false);
+  WriteRgbPage(dir / "tagged.tif", true);
+  const std::vector<std::string> kPixelSteps = {"libfreeimage"};
+  const std::vector<std::string> kDrawing = {"libfreeimage", "libcairo", "libfontconfig"};
+  const std::vector<std::string> kText = {"libfreeimage", "libcairo", "libpango-1",
+                                          "libpangocairo-1", "libfontconfig"};
+  const std::vector<std::string> kMetadata = {"libexiv2"};
+  const std::vector<std::string> kNone;
+  const std::vector<std::string> kEvery = {"libfreeimage",    "libcairo",      "libpango-1",
+                                           "libpangocairo-1", "libfontconfig", "libexiv2"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;  // after "-i FILE -o OUT"; empty input: no conversion
+    std::string input;
+    std::vector<std::string> loaded;  // every one of these is loaded, none other of kEvery
+  };
+  const std::vector<Case> cases = {
+      {"version", {"-v"}, "", kNone},
+      {"plain page", {}, "plain.tif", kNone},
+      {"page with an EXIF block", {}, "tagged.tif", kMetadata},
+      {"page with its EXIF block left out", {"--metadata=none"}, "tagged.tif", kNone},
+      {"resize", {"--width=1", "--height=1"}, "plain.tif", kPixelSteps},
+      {"frame", {"--fr-solid-left=1"}, "plain.tif", kDrawing},
+      {"text watermark", {"--wm-text=Hi"}, "plain.tif", kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path report = dir.path() / ("loader-" + std::to_string(&c - cases.data()));
+    const fs::path out = report / "out";
+    fs::create_directories(out);
+    std::vector<std::string> args;
+    if (!c.input.empty()) args = {"-q", "-i", dir / c.input, "-o", out.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const test::RunResult run = test::RunQuarlin(
+        args, {}, {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + (report / "loader").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    if (!c.input.empty()) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    }
+    const std::set<std::string> loaded = LoadedLibraries(report);
+    ASSERT_FALSE(loaded.empty()) << "the loader wrote no report";
+    for (const std::string& library : kEvery) {
+      const bool expected = std::find(c.loaded.begin(), c.loaded.end(), library) != c.loaded.end();
+      EXPECT_EQ(loaded.count(library) == 1, expected) << library;
+    }
+  }
+}
+
+TEST(LibraryLoadingTest, WithoutItsMetadataModuleTheProgramConvertsWhatNeedsNoneAndSaysWhatToDo) {
+  const test::TempDir dir;
+  WriteRgbPage(dir / "plain.tif", false);
+  WriteRgbPage(dir / "tagged.tif", true);
+  const std::string alone = dir / "quarlin";
+  fs::copy_file(QUARLIN_BINARY, alone);
+  fs::create_directories(dir / "out");
+
+  EXPECT_EQ(test::RunProgram({alone, "-q", "-i", dir / "plain.tif", "-o", dir / "out"}).exitStatus,
+            0);
+  EXPECT_TRUE(fs::exists(dir / "out/plain.jpg"));
+  const test::RunResult run =
+      test::RunProgram({alone, "-q", "-i", dir / "tagged.tif", "-o", dir / "out"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.errors.rfind("Error: cannot load the metadata module quarlin-metadata.so", 0), 0u)
+      << run.errors;
+  EXPECT_NE(run.errors.find("--metadata=none"), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "out/tagged.jpg"));
+}
+
+}  // namespace
+}  // namespace quarlin::console
