@@ -37,9 +37,15 @@ std::uint64_t HeldPageBytes(RowKind kind, const PageLayout& layout);
 
 class RowSource {
  public:
-  // Rows of `components` samples (1 or 3) of the page `tiff` stands on.
-  RowSource(TIFF* tiff, const PageLayout& layout, RowKind kind, int components)
-      : tiff_(tiff), layout_(layout), kind_(kind), components_(components) {}
+  // Rows of `components` samples (1 or 3) of the page `tiff` stands on. A large deep grey page
+  // is read by up to `deepGreyThreads` threads, this one included.
+  RowSource(TIFF* tiff, const PageLayout& layout, RowKind kind, int components,
+            unsigned deepGreyThreads = 2)
+      : tiff_(tiff),
+        layout_(layout),
+        kind_(kind),
+        components_(components),
+        deepGreyThreads_(deepGreyThreads) {}
 
   // Everything the rows need first (for deep grey the whole page and its range); false, with
   // the reason in the page report, when the page cannot be decoded.
@@ -56,6 +62,7 @@ class RowSource {
   const PageLayout& layout_;
   RowKind kind_;
   int components_;
+  unsigned deepGreyThreads_;
   std::vector<std::uint8_t> stored_;       // one stored row (CMYK)
   std::unique_ptr<std::uint16_t[]> page_;  // the whole page (deep grey), not zeroed first
   std::unique_ptr<GreyLevels> levels_;
