@@ -19,6 +19,8 @@ pairs=(
   "16-bit CMYK page: through its profile|cmyk16-icc.tif|"
   "Adobe RGB page: profile kept|adobe.tif|--icc=keep"
   "Adobe RGB page: converted to sRGB|adobe.tif|--icc=srgb"
+  "Noisy Adobe RGB page: profile kept|adobe-noisy.tif|--icc=keep"
+  "Noisy Adobe RGB page: converted to sRGB|adobe-noisy.tif|--icc=srgb"
   "16-bit Adobe RGB page: profile kept|adobe16.tif|--icc=keep"
   "16-bit Adobe RGB page: to sRGB|adobe16.tif|--icc=srgb"
   "Planar RGB page: no transform|rgb-planar.tif|"

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
+#include "engine/decode/rgb_memo.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
@@ -174,6 +176,34 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
   return true;
 }
 
+// Converts rows to sRGB in place; RGB rows through a memo of the colours seen last. One for
+// each thread that converts.
+class RowConverter {
+ public:
+  RowConverter(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes)
+      : toSrgb_(toSrgb), width_(width) {
+    if (rowBytes != std::size_t{width} * 3) return;
+    try {
+      memo_.emplace(toSrgb);
+    } catch (const std::bad_alloc&) {
+      // Without the memo every pixel goes to lcms2: slower, the same pixels.
+    }
+  }
+
+  void Apply(std::uint8_t* line) {
+    if (memo_) {
+      memo_->Apply(line, width_);
+    } else {
+      toSrgb_.Apply(line, line, width_);
+    }
+  }
+
+ private:
+  const ColourTransform& toSrgb_;
+  unsigned width_;
+  std::optional<RgbMemo> memo_;
+};
+
 // Decodes every row of the page into bands, in order; the decoding report of this thread is
 // left in `report`. The rows are converted to sRGB here through `here` when it is given, or
 // left for the converter threads when `forConverters`.
@@ -181,6 +211,8 @@ void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowByte
                 unsigned rowsPerBand, const ColourTransform* here, bool forConverters,
                 BandQueue& queue, PageReport& report) {
   BeginPageReport();
+  std::optional<RowConverter> converter;
+  if (here != nullptr) converter.emplace(*here, layout.width, rowBytes);
   std::uint32_t row = 0;
   if (!source.Prepare()) row = layout.height;
   while (row < layout.height && !CurrentPageReport().failed) {
@@ -191,7 +223,7 @@ void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowByte
     for (unsigned r = 0; r < count; ++r, ++row) {
       std::uint8_t* line = band->rows.data() + r * rowBytes;
       if (!source.Row(row, line)) break;
-      if (here != nullptr) here->Apply(line, line, layout.width);
+      if (converter) converter->Apply(line);
       ++band->count;
     }
     queue.PutDecoded(band, !forConverters);
@@ -203,11 +235,9 @@ void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowByte
 // Converts decoded bands to sRGB until the queue has no more.
 void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes,
                   BandQueue& queue) {
+  RowConverter converter(toSrgb, width, rowBytes);
   while (Band* band = queue.TakeUnconverted()) {
-    for (unsigned r = 0; r < band->count; ++r) {
-      std::uint8_t* line = band->rows.data() + r * rowBytes;
-      toSrgb.Apply(line, line, width);
-    }
+    for (unsigned r = 0; r < band->count; ++r) converter.Apply(band->rows.data() + r * rowBytes);
     queue.PutConverted(band);
   }
 }
