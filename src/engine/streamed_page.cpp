@@ -38,9 +38,23 @@ constexpr unsigned kMaxRowsPerBand = 64;
 constexpr unsigned kMaxBorrowedConverters = 2;
 
 struct Band {
-  std::vector<std::uint8_t> rows;
-  unsigned count = 0;  // rows filled
-  bool ready = false;  // converted, or needing no conversion
+  std::vector<std::uint8_t> rows;       // as decoded
+  std::vector<std::uint8_t> converted;  // when conversion changes the row's size (CMYK to RGB)
+  unsigned count = 0;                   // rows filled
+  bool ready = false;                   // converted, or needing no conversion
+
+  // The rows the encoder takes.
+  const std::uint8_t* Written() const { return converted.empty() ? rows.data() : converted.data(); }
+};
+
+// The rows of a page's bands: pixels, and bytes of a row as decoded and as written; the two
+// differ for CMYK rows, converted to RGB beside them rather than in place.
+struct RowShape {
+  unsigned width = 0;
+  std::size_t decodedBytes = 0;
+  std::size_t writtenBytes = 0;
+
+  bool InPlace() const { return decodedBytes == writtenBytes; }
 };
 
 // Bands handed from the decoding thread through the converting ones (when the page is
@@ -180,9 +194,9 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
 // each thread that converts.
 class RowConverter {
  public:
-  RowConverter(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes)
-      : toSrgb_(toSrgb), width_(width) {
-    if (rowBytes != std::size_t{width} * 3) return;
+  RowConverter(const ColourTransform& toSrgb, const RowShape& shape)
+      : toSrgb_(toSrgb), width_(shape.width) {
+    if (!shape.InPlace() || shape.writtenBytes != std::size_t{shape.width} * 3) return;
     try {
       memo_.emplace(toSrgb);
     } catch (const std::bad_alloc&) {
@@ -190,11 +204,15 @@ class RowConverter {
     }
   }
 
-  void Apply(std::uint8_t* line) {
+  // Row `r` of `band`, into its converted rows when they are apart.
+  void Apply(Band& band, unsigned r, const RowShape& shape) {
+    std::uint8_t* line = band.rows.data() + r * shape.decodedBytes;
     if (memo_) {
       memo_->Apply(line, width_);
-    } else {
+    } else if (shape.InPlace()) {
       toSrgb_.Apply(line, line, width_);
+    } else {
+      toSrgb_.Apply(line, band.converted.data() + r * shape.writtenBytes, width_);
     }
   }
 
@@ -207,12 +225,12 @@ class RowConverter {
 // Decodes every row of the page into bands, in order; the decoding report of this thread is
 // left in `report`. The rows are converted to sRGB here through `here` when it is given, or
 // left for the converter threads when `forConverters`.
-void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowBytes,
+void DecodeRows(RowSource& source, const PageLayout& layout, const RowShape& shape,
                 unsigned rowsPerBand, const ColourTransform* here, bool forConverters,
                 BandQueue& queue, PageReport& report) {
   BeginPageReport();
   std::optional<RowConverter> converter;
-  if (here != nullptr) converter.emplace(*here, layout.width, rowBytes);
+  if (here != nullptr) converter.emplace(*here, shape);
   std::uint32_t row = 0;
   if (!source.Prepare()) row = layout.height;
   while (row < layout.height && !CurrentPageReport().failed) {
@@ -221,9 +239,8 @@ void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowByte
     const unsigned count = std::min<std::uint32_t>(rowsPerBand, layout.height - row);
     band->count = 0;
     for (unsigned r = 0; r < count; ++r, ++row) {
-      std::uint8_t* line = band->rows.data() + r * rowBytes;
-      if (!source.Row(row, line)) break;
-      if (converter) converter->Apply(line);
+      if (!source.Row(row, band->rows.data() + r * shape.decodedBytes)) break;
+      if (converter) converter->Apply(*band, r, shape);
       ++band->count;
     }
     queue.PutDecoded(band, !forConverters);
@@ -233,11 +250,10 @@ void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowByte
 }
 
 // Converts decoded bands to sRGB until the queue has no more.
-void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes,
-                  BandQueue& queue) {
-  RowConverter converter(toSrgb, width, rowBytes);
+void ConvertBands(const ColourTransform& toSrgb, const RowShape& shape, BandQueue& queue) {
+  RowConverter converter(toSrgb, shape);
   while (Band* band = queue.TakeUnconverted()) {
-    for (unsigned r = 0; r < band->count; ++r) converter.Apply(band->rows.data() + r * rowBytes);
+    for (unsigned r = 0; r < band->count; ++r) converter.Apply(*band, r, shape);
     queue.PutConverted(band);
   }
 }
@@ -246,11 +262,11 @@ void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t row
 // closed or cancelled.
 class Converters {
  public:
-  Converters(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes, unsigned wanted,
+  Converters(const ColourTransform& toSrgb, const RowShape& shape, unsigned wanted,
              BandQueue& queue) {
     for (unsigned i = 0; i < wanted; ++i) {
       try {
-        threads_.emplace_back(ConvertBands, std::cref(toSrgb), width, rowBytes, std::ref(queue));
+        threads_.emplace_back(ConvertBands, std::cref(toSrgb), std::cref(shape), std::ref(queue));
       } catch (const std::system_error&) {
         break;  // fewer converters, or the decoder converts
       }
@@ -298,12 +314,20 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
 
 bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
                 const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
-  // Converted to sRGB row by row when that is asked and the page's profile allows it; CMYK
-  // pages keep their colours as the plain formula gives them, and deep grey pages are left
-  // to the whole-page path for it.
+  // Converted to sRGB row by row when that is asked and the page's profile allows it, and
+  // CMYK pages with a profile to use always (without, the plain formula gives their colours);
+  // deep grey pages are left to the whole-page path for it.
   ColourTransform toSrgb;
   const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
-  if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
+  if (kind == RowKind::kCmykProfiled) {
+    std::string why;
+    toSrgb = CmykToSrgb(layout.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why);
+    if (!toSrgb) {
+      NotePage("the page's ICC profile is not used (" + why +
+               "); its CMYK colours are converted by the plain formula");
+      kind = RowKind::kCmyk;
+    }
+  } else if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
     std::string why;
     toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
   }
@@ -315,14 +339,19 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   }
   const int components = bitDepth == 8 ? 1 : 3;
   const std::size_t rowBytes = std::size_t{layout.width} * components;
-  const auto rowsPerBand =
-      static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
+  RowShape shape{layout.width, rowBytes, rowBytes};
+  if (kind == RowKind::kCmykProfiled) shape.decodedBytes = std::size_t{layout.width} * 4;
+  const auto rowsPerBand = static_cast<unsigned>(
+      std::clamp<std::size_t>(kBandBytes / shape.decodedBytes, 1, kMaxRowsPerBand));
   // The conversion is as slow as decoding and encoding together: it gets threads of its own.
   const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
   const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
   std::vector<Band> bands(kBands + converters);
   try {
-    for (Band& band : bands) band.rows.resize(rowBytes * rowsPerBand);
+    for (Band& band : bands) {
+      band.rows.resize(shape.decodedBytes * rowsPerBand);
+      if (!shape.InPlace()) band.converted.resize(shape.writtenBytes * rowsPerBand);
+    }
   } catch (const std::bad_alloc&) {
     problem = "the page would need more memory than is available";
     return false;
@@ -339,13 +368,13 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         std::uint32_t rows = 0;
         bool encoded = false;
         {
-          const Converters converting(toSrgb, layout.width, rowBytes, converters, queue);
+          const Converters converting(toSrgb, shape, converters, queue);
           const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
           std::thread decoder;
           try {
-            decoder =
-                std::thread(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
-                            here, converting.Running(), std::ref(queue), std::ref(decoding));
+            decoder = std::thread(DecodeRows, std::ref(source), std::cref(layout), std::cref(shape),
+                                  rowsPerBand, here, converting.Running(), std::ref(queue),
+                                  std::ref(decoding));
           } catch (const std::system_error&) {
             queue.Cancel();
             encoding = "no thread could be started to decode the page";
@@ -353,7 +382,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
           }
           encoded = writer.Start(header);
           while (Band* band = queue.TakeReady()) {
-            if (encoded) encoded = writer.WriteRows(band->rows.data(), band->count, rowBytes);
+            if (encoded) encoded = writer.WriteRows(band->Written(), band->count, rowBytes);
             rows += band->count;
             if (!encoded) {
               queue.Cancel();
