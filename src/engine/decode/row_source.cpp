@@ -140,15 +140,6 @@ bool ReadDeepStrips(TIFF* tiff, const PageLayout& layout, std::uint32_t rowsPerS
   return true;
 }
 
-// A second libtiff handle on the page `tiff` stands on, through the same open file (whatever
-// its name is now); none when it cannot be had.
-TiffHandle SecondHandle(TIFF* tiff) {
-  std::string problem;
-  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
-  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
-  return other;
-}
-
 // Pages from this many pixels on are decoded in two halves side by side.
 constexpr std::uint64_t kSplitPixels = std::uint64_t{1} << 20;
 
@@ -171,7 +162,7 @@ bool RowSource::ReadDeepGrey() {
   // machine decodes the second half of the strips meanwhile, through a handle of its own.
   std::uint32_t split = strips;
   TiffHandle other;
-  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = SecondHandle(tiff_);
+  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = ReopenPage(tiff_);
   if (other) split = strips / 2;
   bool otherRead = true;
   PageReport otherReport;

@@ -43,9 +43,8 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
     return {};
   }
   if (!S_ISREG(info.st_mode)) {
-    problem = S_ISDIR(info.st_mode)
-                  ? "the input is a folder, not a file; convert its files with --input-folder"
-                  : "the input is not a regular file";
+    problem = S_ISDIR(info.st_mode) ? "the input is a folder, not a file"
+                                    : "the input is not a regular file";
     return {};
   }
   // Reads from a regular file never wait; the flag only kept the open itself from waiting.
@@ -70,6 +69,13 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
   }
   file.release();  // closed by TIFFClose from here on
   return tiff;
+}
+
+TiffHandle ReopenPage(TIFF* tiff) {
+  std::string problem;
+  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
+  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
+  return other;
 }
 
 void ReadPageLayout(TIFF* tiff, PageLayout& layout) {
