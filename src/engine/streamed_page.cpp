@@ -361,13 +361,13 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   }
   const int components = bitDepth == 8 ? 1 : 3;
   BandPlan plan = PlanBands(tiff, layout, components, kind);
-  // The conversion is as slow as decoding and encoding together: it gets threads of its own,
-  // and the page one decoder.
+  // The conversion gets threads of its own; with the memo of recent colours it no longer
+  // outweighs decoding, so a large page keeps its second decoder too.
   const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
   const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
   // A second decoder is a third busy thread: it takes one of the run's free slots. Deep grey
   // is read whole by its own two threads first.
-  const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey && !toSrgb;
+  const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey;
   const BorrowedSlots secondSlot(secondWanted ? 1 : 0);
   TiffHandle second;
   RowKind secondKind{};

@@ -159,6 +159,13 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.push_back(VaryingCmykPage(110, 600));
   pages.back().compression = COMPRESSION_LZW;
   pages.back().iccProfile = test::CmykPrinterIcc();
+  // Large enough for a second decoder beside the converters when the run has slots to lend.
+  pages.push_back(test::RgbPage(1024, 1024, 8, [](unsigned x, unsigned y, unsigned c) {
+    return ((x >> 2) * (c + 1) + (y >> 3) + ((x ^ y) & 7)) & 0xFF;
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 16;
+  pages.back().iccProfile = adobe;
   const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
 
