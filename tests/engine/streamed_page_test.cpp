@@ -197,11 +197,14 @@ TEST_F(StreamedPageTest,
   cases.push_back({"CMYK", VaryingCmykPage(1024, 1024)});
   cases.push_back({"JPEG", test::RgbPage(1024, 1024, 8, rgb)});
   cases.back().page.photometric = PHOTOMETRIC_YCBCR;
+  // Stored as the benchmark's pages are: LZW with the horizontal predictor, JPEG 4:2:0.
   for (Case& c : cases) {
-    if (c.page.compression == COMPRESSION_NONE) c.page.compression = COMPRESSION_LZW;
+    c.page.compression = COMPRESSION_LZW;
+    c.page.predictor = PREDICTOR_HORIZONTAL;
     c.page.rowsPerStrip = 16;
   }
   cases.back().page.compression = COMPRESSION_JPEG;
+  cases.back().page.predictor = PREDICTOR_NONE;
 
   // Without a run's budget the page has one decoder; with a free slot it borrows a second.
   for (const int slots : {0, 4}) {
