@@ -72,9 +72,20 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
 }
 
 TiffHandle ReopenPage(TIFF* tiff) {
-  std::string problem;
-  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
+  // What libtiff says of the file and the directory it reads again was said, or not, when
+  // they were first read: it is no news about the page.
+  const PageReport report = CurrentPageReport();
+  const std::string again = "/proc/self/fd/" + std::to_string(TIFFFileno(tiff));
+  platform::FileDescriptor file(::open(again.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  TiffHandle other;
+  if (file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    // Named as the first handle is, for libtiff's messages.
+    other.reset(TIFFFdOpen(file.get(), TIFFFileName(tiff), "rm"));
+    if (other) file.release();  // closed by TIFFClose from here on
+  }
   if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
+  RestorePageReport(report);
   return other;
 }
 
