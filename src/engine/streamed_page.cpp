@@ -15,6 +15,7 @@
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
+#include "engine/decode/rgb_memo.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
@@ -43,9 +44,13 @@ constexpr unsigned kMaxBorrowedConverters = 2;
 constexpr unsigned kMaxBorrowedDeepReaders = 2;
 
 struct Band {
-  std::vector<std::uint8_t> rows;
-  unsigned count = 0;     // rows filled
-  std::size_t index = 0;  // of the band in the page
+  std::vector<std::uint8_t> rows;       // as decoded
+  std::vector<std::uint8_t> converted;  // when conversion changes the row's size (CMYK to RGB)
+  unsigned count = 0;                   // rows filled
+  std::size_t index = 0;                // of the band in the page
+
+  // The rows the encoder takes.
+  const std::uint8_t* Written() const { return converted.empty() ? rows.data() : converted.data(); }
 };
 
 // Bands handed from the decoding threads through the converting ones (when the page is
@@ -179,12 +184,49 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
   return true;
 }
 
-// How the bands of a page are shared out: `decoders` threads take turns, band by band.
+// How the bands of a page are shared out: `decoders` threads take turns, band by band. A row
+// has `rowBytes` as written and `decodedBytes` as decoded; they differ for CMYK rows, which are
+// converted to RGB beside them rather than in place.
 struct BandPlan {
+  unsigned width = 0;
   std::size_t rowBytes = 0;
+  std::size_t decodedBytes = 0;
   std::uint32_t rowsPerBand = 0;
   std::size_t bandCount = 0;
   std::size_t decoders = 1;
+
+  bool InPlace() const { return decodedBytes == rowBytes; }
+};
+
+// Converts rows to sRGB; RGB rows in place through a memo of the colours seen last. One for
+// each thread that converts.
+class RowConverter {
+ public:
+  RowConverter(const ColourTransform& toSrgb, const BandPlan& plan) : toSrgb_(toSrgb), plan_(plan) {
+    if (!plan.InPlace() || plan.rowBytes != std::size_t{plan.width} * 3) return;
+    try {
+      memo_.emplace(toSrgb);
+    } catch (const std::bad_alloc&) {
+      // Without the memo every pixel goes to lcms2: slower, the same pixels.
+    }
+  }
+
+  // Row `r` of `band`, into its converted rows when they are apart.
+  void Apply(Band& band, unsigned r) {
+    std::uint8_t* line = band.rows.data() + r * plan_.decodedBytes;
+    if (memo_) {
+      memo_->Apply(line, plan_.width);
+    } else if (plan_.InPlace()) {
+      toSrgb_.Apply(line, line, plan_.width);
+    } else {
+      toSrgb_.Apply(line, band.converted.data() + r * plan_.rowBytes, plan_.width);
+    }
+  }
+
+ private:
+  const ColourTransform& toSrgb_;
+  const BandPlan& plan_;
+  std::optional<RgbMemo> memo_;
 };
 
 // Decodes bands first, first + decoders, ... of the page; the decoding report of this thread
@@ -195,6 +237,8 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
                  std::size_t first, const ColourTransform* here, bool forConverters, BandRing& ring,
                  PageReport& report) {
   BeginPageReport();
+  std::optional<RowConverter> converter;
+  if (here != nullptr) converter.emplace(*here, plan);
   bool ok = source.Prepare();
   for (std::size_t index = first; ok && index < plan.bandCount; index += plan.decoders) {
     Band* band = ring.TakeFree(index);
@@ -202,9 +246,8 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
     const auto top = static_cast<std::uint32_t>(index * plan.rowsPerBand);
     const unsigned count = std::min(plan.rowsPerBand, layout.height - top);
     for (unsigned r = 0; r < count && ok; ++r) {
-      std::uint8_t* line = band->rows.data() + r * plan.rowBytes;
-      ok = source.Row(top + r, line);
-      if (ok && here != nullptr) here->Apply(line, line, layout.width);
+      ok = source.Row(top + r, band->rows.data() + r * plan.decodedBytes);
+      if (ok && converter) converter->Apply(*band, r);
     }
     band->count = count;
     if (ok) ring.PutDecoded(band, !forConverters);
@@ -214,13 +257,10 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
 }
 
 // Converts decoded bands to sRGB until the ring stops.
-void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes,
-                  BandRing& ring) {
+void ConvertBands(const ColourTransform& toSrgb, const BandPlan& plan, BandRing& ring) {
+  RowConverter converter(toSrgb, plan);
   while (Band* band = ring.TakeUnconverted()) {
-    for (unsigned r = 0; r < band->count; ++r) {
-      std::uint8_t* line = band->rows.data() + r * rowBytes;
-      toSrgb.Apply(line, line, width);
-    }
+    for (unsigned r = 0; r < band->count; ++r) converter.Apply(*band, r);
     ring.PutConverted(band);
   }
 }
@@ -229,11 +269,10 @@ void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t row
 // stopped.
 class Converters {
  public:
-  Converters(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes, unsigned wanted,
-             BandRing& ring) {
+  Converters(const ColourTransform& toSrgb, const BandPlan& plan, unsigned wanted, BandRing& ring) {
     for (unsigned i = 0; i < wanted; ++i) {
       try {
-        threads_.emplace_back(ConvertBands, std::cref(toSrgb), width, rowBytes, std::ref(ring));
+        threads_.emplace_back(ConvertBands, std::cref(toSrgb), std::cref(plan), std::ref(ring));
       } catch (const std::system_error&) {
         break;  // fewer converters, or the decoder converts
       }
@@ -252,11 +291,14 @@ class Converters {
 };
 
 // Bands of whole strips, so that a second decoder starting on a band starts on a strip.
-BandPlan PlanBands(TIFF* tiff, const PageLayout& layout, int components) {
+BandPlan PlanBands(TIFF* tiff, const PageLayout& layout, int components, RowKind kind) {
   BandPlan plan;
+  plan.width = layout.width;
   plan.rowBytes = std::size_t{layout.width} * static_cast<unsigned>(components);
+  plan.decodedBytes =
+      kind == RowKind::kCmykProfiled ? std::size_t{layout.width} * 4 : plan.rowBytes;
   plan.rowsPerBand = static_cast<std::uint32_t>(
-      std::clamp<std::size_t>(kBandBytes / plan.rowBytes, 1, kMaxRowsPerBand));
+      std::clamp<std::size_t>(kBandBytes / plan.decodedBytes, 1, kMaxRowsPerBand));
   std::uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   const bool wholeStrips = rowsPerStrip > 0 && rowsPerStrip <= plan.rowsPerBand;
@@ -297,12 +339,20 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
 
 bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
                 const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
-  // Converted to sRGB row by row when that is asked and the page's profile allows it; CMYK
-  // pages keep their colours as the plain formula gives them, and deep grey pages are left
-  // to the whole-page path for it.
+  // Converted to sRGB row by row when that is asked and the page's profile allows it, and
+  // CMYK pages with a profile to use always (without, the plain formula gives their colours);
+  // deep grey pages are left to the whole-page path for it.
   ColourTransform toSrgb;
   const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
-  if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
+  if (kind == RowKind::kCmykProfiled) {
+    std::string why;
+    toSrgb = CmykToSrgb(layout.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why);
+    if (!toSrgb) {
+      NotePage("the page's ICC profile is not used (" + why +
+               "); its CMYK colours are converted by the plain formula");
+      kind = RowKind::kCmyk;
+    }
+  } else if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
     std::string why;
     toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
   }
@@ -313,15 +363,15 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
     return false;
   }
   const int components = bitDepth == 8 ? 1 : 3;
-  BandPlan plan = PlanBands(tiff, layout, components);
-  // The conversion is as slow as decoding and encoding together: it gets threads of its own,
-  // and the page one decoder.
+  BandPlan plan = PlanBands(tiff, layout, components, kind);
+  // The conversion gets threads of its own; with the memo of recent colours it no longer
+  // outweighs decoding, so a large page keeps its second decoder too.
   const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
   const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
   // A second decoder is a third busy thread: it takes one of the run's free slots. Deep grey
   // is read whole first, by the decoder, a thread standing in for the idle encoder and up to
   // two more that take free slots.
-  const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey && !toSrgb;
+  const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey;
   const BorrowedSlots secondSlot(secondWanted ? 1 : 0);
   const BorrowedSlots deepReaders(kind == RowKind::kDeepGrey ? kMaxBorrowedDeepReaders : 0);
   TiffHandle second;
@@ -332,7 +382,10 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   }
   std::vector<Band> bands(kBands + converters);
   try {
-    for (Band& band : bands) band.rows.resize(plan.rowBytes * plan.rowsPerBand);
+    for (Band& band : bands) {
+      band.rows.resize(plan.decodedBytes * plan.rowsPerBand);
+      if (!plan.InPlace()) band.converted.resize(plan.rowBytes * plan.rowsPerBand);
+    }
   } catch (const std::bad_alloc&) {
     problem = "the page would need more memory than is available";
     return false;
@@ -350,7 +403,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         std::uint32_t rows = 0;
         bool encoded = false;
         {
-          const Converters converting(toSrgb, layout.width, plan.rowBytes, converters, ring);
+          const Converters converting(toSrgb, plan, converters, ring);
           const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
           const bool forConverters = converting.Running();
           std::vector<std::thread> decoders;
@@ -373,7 +426,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
           for (std::size_t index = 0; encoded && index < plan.bandCount; ++index) {
             Band* band = ring.TakeReady(index);
             if (band == nullptr) break;
-            encoded = writer.WriteRows(band->rows.data(), band->count, plan.rowBytes);
+            encoded = writer.WriteRows(band->Written(), band->count, plan.rowBytes);
             rows += band->count;
             ring.PutFree(index);
           }

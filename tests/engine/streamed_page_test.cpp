@@ -154,6 +154,18 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.push_back(
       test::GreyPage(90, 520, 8, [](unsigned x, unsigned y) { return (x * 3 + y) & 0xFF; }));
   pages.back().iccProfile = test::GreyGamma22Icc();
+  // CMYK with a profile of its own goes through it whatever the ICC handling, and its RGB rows
+  // are written beside the CMYK ones.
+  pages.push_back(VaryingCmykPage(110, 600));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().iccProfile = test::CmykPrinterIcc();
+  // Large enough for a second decoder beside the converters when the run has slots to lend.
+  pages.push_back(test::RgbPage(1024, 1024, 8, [](unsigned x, unsigned y, unsigned c) {
+    return ((x >> 2) * (c + 1) + (y >> 3) + ((x ^ y) & 7)) & 0xFF;
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 16;
+  pages.back().iccProfile = adobe;
   const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
 
@@ -297,9 +309,6 @@ TEST_F(StreamedPageTest, LayoutsTheRowDecoderDoesNotTakeAreLeftToTheWholePagePat
   pages.push_back(test::RgbPage(8, 8, 16, [](unsigned x, unsigned, unsigned) { return x; }));
   pages.push_back(test::GreyPage(8, 8, 8, [](unsigned x, unsigned) { return x; }));
   pages.back().photometric = PHOTOMETRIC_MINISWHITE;
-  // CMYK with a profile of its own goes through its colour transform on the whole page.
-  pages.push_back(VaryingCmykPage(8, 8));
-  pages.back().iccProfile = test::CmykPrinterIcc();
   const std::string input = Path("others.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   for (int index = 0; index < static_cast<int>(pages.size()); ++index) {

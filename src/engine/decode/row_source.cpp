@@ -41,9 +41,9 @@ bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
   } else if (decoder == PageDecoder::kSamples && OneOf(layout, PHOTOMETRIC_SEPARATED, 4, 8) &&
              layout.inkSet == INKSET_CMYK && layout.extraSamples == 0 &&
              (layout.sampleFormat == SAMPLEFORMAT_UINT ||
-              layout.sampleFormat == SAMPLEFORMAT_VOID) &&
-             !DecoderConvertsToSrgb(layout.photometric, layout.iccProfile)) {
-    kind = RowKind::kCmyk;
+              layout.sampleFormat == SAMPLEFORMAT_VOID)) {
+    kind = DecoderConvertsToSrgb(layout.photometric, layout.iccProfile) ? RowKind::kCmykProfiled
+                                                                        : RowKind::kCmyk;
   } else {
     return false;
   }
@@ -61,7 +61,8 @@ int DecodedDepth(RowKind kind, const PageLayout& layout) {
     case RowKind::kAsStored: return 8 * layout.samplesPerPixel;
     case RowKind::kDeepGrey: return 16;
     case RowKind::kJpegRgb:
-    case RowKind::kCmyk: break;
+    case RowKind::kCmyk:
+    case RowKind::kCmykProfiled: break;
   }
   return 24;
 }
@@ -234,7 +235,8 @@ bool RowSource::Row(std::uint32_t y, std::uint8_t* out) {
   };
   switch (kind_) {
     case RowKind::kAsStored:
-    case RowKind::kJpegRgb: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
+    case RowKind::kJpegRgb:
+    case RowKind::kCmykProfiled: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
     case RowKind::kCmyk: {
       if (TIFFReadScanline(tiff_, stored_.data(), y, 0) < 0) return failed();
       const std::uint8_t* in = stored_.data();
