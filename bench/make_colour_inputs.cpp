@@ -5,6 +5,8 @@
 //                                through
 //   adobe.tif, adobe16.tif       8- and 16-bit RGB in Adobe RGB (1998) with its profile
 //                                (colord-data)
+//   adobe-noisy.tif              the 8-bit Adobe RGB page with a scanner's noise: neighbouring
+//                                pixels seldom share a colour
 //   lab.tif                      8-bit CIE L*a*b*, planes stored one after the other
 //   rgb-planar.tif               the chart as 8-bit RGB in the same layout: the same decoder
 //                                without a colour transform
@@ -114,6 +116,19 @@ std::vector<std::uint8_t> ChartAsLab16(const std::vector<std::uint8_t>& rgb) {
   return samples;
 }
 
+// `samples` with noise of up to +-3 levels each, the same on every run.
+std::vector<std::uint8_t> WithNoise(std::vector<std::uint8_t> samples) {
+  std::uint32_t state = 2463534242U;
+  for (std::uint8_t& v : samples) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const int noisy = v + static_cast<int>(state % 7U) - 3;
+    v = static_cast<std::uint8_t>(noisy < 0 ? 0 : noisy > 255 ? 255 : noisy);
+  }
+  return samples;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +156,8 @@ int main(int argc, char** argv) {
       Write(folder + "cmyk16.tif", {kCmyk, 4, 16, PLANARCONFIG_CONTIG, cmyk16, {}}) &&
       Write(folder + "cmyk16-icc.tif", {kCmyk, 4, 16, PLANARCONFIG_CONTIG, cmyk16, press}) &&
       Write(folder + "adobe.tif", {kRgb, 3, 8, PLANARCONFIG_CONTIG, inAdobe, adobe}) &&
+      Write(folder + "adobe-noisy.tif",
+            {kRgb, 3, 8, PLANARCONFIG_CONTIG, WithNoise(inAdobe), adobe}) &&
       Write(folder + "adobe16.tif", {kRgb, 3, 16, PLANARCONFIG_CONTIG, Widened(inAdobe), adobe}) &&
       Write(folder + "lab.tif",
             {PHOTOMETRIC_CIELAB, 3, 8, kSeparate, quarlin::test::RgbToLab8(chart, false), {}}) &&

@@ -7,39 +7,23 @@
 #                the bench programs (configure with -DQUARLIN_BENCH=ON, build the target bench)
 #   WORK_FOLDER  where the inputs and outputs go (default: a new folder below the temp folder,
 #                removed at the end); needs about 200 MB
-# Environment: BENCH_PAGES (default "rgb grey16 jpeg cmyk") the pages to time; BENCH_ROUNDS (default 5) rounds, each running every converter BENCH_RUNS
-# (default 3) times one after the other, so a change in the machine's load falls on all of them
-# alike; the medians of all runs are printed with their ratios to the floor.
+# Environment: BENCH_PAGES (default "rgb grey16 jpeg cmyk") the pages to time; BENCH_ROUNDS
+# (default 5) rounds, each running every converter BENCH_RUNS (default 3) times one after the
+# other, so a change in the machine's load falls on all of them alike; the medians of all runs
+# are printed with their ratios to the floor.
 # Needs hyperfine and GNU time (scripts/install-deps --bench); vips, ImageMagick and
 # GraphicsMagick are left out when missing.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-quarlin=${1:-$root/build/src/quarlin}
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_start single "${1:-}" "${2:-}"
 rounds=${BENCH_ROUNDS:-5}
 runs=${BENCH_RUNS:-3}
-die() { echo "bench: $*" >&2; exit 1; }
-
-[[ -x $quarlin ]] || die "no quarlin at $quarlin (build it first, or pass its path)"
-quarlin=$(cd "$(dirname "$quarlin")" && pwd)/$(basename "$quarlin")
-tools=$(dirname "$(dirname "$quarlin")")/bench
-for program in make_inputs floor; do
-  [[ -x $tools/$program ]] ||
-    die "no $tools/$program: configure with -DQUARLIN_BENCH=ON and build the target bench"
-done
 command -v hyperfine >/dev/null || die "hyperfine is missing: run scripts/install-deps --bench"
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/install-deps --bench"
 [[ $rounds =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] ||
   die "BENCH_ROUNDS and BENCH_RUNS must be positive numbers"
 
-if [[ -n ${2:-} ]]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/quarlin-single.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
 inputs=$work/inputs
 mkdir -p "$inputs"
 [[ -f $inputs/cmyk.tif ]] || "$tools/make_inputs" "$inputs"
@@ -68,8 +52,6 @@ pages=(
   "jpeg|jpeg.tif|A4 JPEG-in-TIFF page (YCbCr 4:2:0)"
   "cmyk|cmyk.tif|A4 8-bit CMYK LZW page"
 )
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for row in "${pages[@]}"; do

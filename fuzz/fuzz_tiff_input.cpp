@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through the TIFF input path: open, page selection, every page taken,
-// repaired, normalised and brought to the JPEG depths.
+// repaired, normalised and brought to the JPEG depths, and the page's IPTC block read as the
+// JPEG would carry it.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "engine/decode/loading.h"
+#include "engine/output/page_exif.h"
+#include "engine/output/page_iptc.h"
 #include "engine/page_context.h"
 #include "engine/run_context.h"
 #include "engine/transform/bit_depth.h"
@@ -69,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int last = std::min(span.last, span.first + 3);
     for (int q = span.first; q <= last; ++q) {
       TakenPage taken = TakePage(input, q, run);
+      for (const int metadata : {kMetadataAll, kMetadataNoGps}) {
+        BuildIptcSegment(taken.exif.iptc, metadata);
+      }
       if (!taken.picture) continue;
       PageContext page(run, context, q + 1, 0);
       page.sourceBitDepth = static_cast<int>(FreeImage_GetBPP(taken.picture.get()));

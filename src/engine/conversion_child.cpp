@@ -349,8 +349,8 @@ int RunConversionChild() {
           reporter.Report();
         }
       });
-    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
-      // Nothing to undo: without a thread the progress comes all at once at the end.
+    } catch (const std::system_error&) {
+      // Without a thread the progress comes all at once at the end.
     }
     ConvertFileSideBySide(run, input, file, run.settings.parallelJobs);
     finished = true;

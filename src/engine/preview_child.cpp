@@ -27,7 +27,9 @@ namespace {
 constexpr std::size_t kAnswerLimit = std::size_t{512} << 20;
 
 // Read by the pool threads that render, set by tests on the window's thread.
-std::atomic<std::chrono::milliseconds::rep> g_previewTimeoutMs{kPreviewTimeout.count()};
+// Made from a constant so that nothing runs before main.
+constexpr std::chrono::milliseconds::rep kDefaultTimeoutMs = kPreviewTimeout.count();
+std::atomic<std::chrono::milliseconds::rep> g_previewTimeoutMs{kDefaultTimeoutMs};
 
 enum class Received { kWhole, kTooLarge, kFailed, kTooLate };
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
 #include "engine/decode/page_metadata.h"
+#include "engine/decode/rgb_memo.h"
 #include "engine/decode/tiff_probe.h"
 #include "engine/output/jpeg_row_writer.h"
 #include "engine/output/metadata_blocks.h"
@@ -24,57 +26,66 @@ namespace quarlin::engine {
 
 namespace {
 
-// Row bands in flight between the decoder and the encoder: enough for neither to wait on the
+// Row bands in flight between the decoders and the encoder: enough for neither to wait on the
 // other, few enough that the page's memory stays a few megabytes whatever its size. A page
 // converted to sRGB has one more band for each thread converting them.
 constexpr std::size_t kBands = 4;
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 constexpr unsigned kMaxRowsPerBand = 64;
+// Pages from this many pixels on have a second decoding thread: decoding takes longer than
+// encoding, so two decoders taking turns keep the encoder busy.
+constexpr std::uint64_t kTwoDecoderPixels = std::uint64_t{1} << 20;
 // Threads converting bands to sRGB beside the decoder's and the encoder's: one of the page's
 // own, and as many of the run's free slots as are free up to this. lcms2 takes about as long
 // for a row as libtiff and libjpeg together, so three keep it off the page's critical path.
 constexpr unsigned kMaxBorrowedConverters = 2;
 
 struct Band {
-  std::vector<std::uint8_t> rows;
-  unsigned count = 0;  // rows filled
-  bool ready = false;  // converted, or needing no conversion
+  std::vector<std::uint8_t> rows;       // as decoded
+  std::vector<std::uint8_t> converted;  // when conversion changes the row's size (CMYK to RGB)
+  unsigned count = 0;                   // rows filled
+  std::size_t index = 0;                // of the band in the page
+
+  // The rows the encoder takes.
+  const std::uint8_t* Written() const { return converted.empty() ? rows.data() : converted.data(); }
 };
 
-// Bands handed from the decoding thread through the converting ones (when the page is
-// converted to sRGB) to the encoding one and back. The encoder takes them in page order
-// whichever converter finished first. Either end can stop the other: the decoder by closing
-// (no more bands), the encoder by cancelling.
-class BandQueue {
+// Bands handed from the decoding threads through the converting ones (when the page is
+// converted to sRGB) to the encoding one and back, in page order. Band number i always goes
+// through slot i % slots: a decoder waits only for the encoder to be done with the band that
+// many places back, and the encoder only for band i itself, however many decoders take turns
+// and whichever converter finishes first. Any thread can stop the others (a decoding error, a
+// failed write, the end of the page).
+class BandRing {
  public:
-  explicit BandQueue(std::vector<Band>& bands) {
-    for (Band& band : bands) free_.push_back(&band);
+  explicit BandRing(std::vector<Band>& bands)
+      : bands_(bands), next_(bands.size()), state_(bands.size(), State::kFree) {
+    for (std::size_t s = 0; s < next_.size(); ++s) next_[s] = s;
   }
 
-  Band* TakeFree() {
+  // The slot band `index` is decoded into; null once stopped.
+  Band* TakeFree(std::size_t index) {
+    const std::size_t s = index % bands_.size();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return cancelled_ || !free_.empty(); });
-    if (cancelled_) return nullptr;
-    Band* band = free_.front();
-    free_.pop_front();
-    return band;
+    changed_.wait(lock, [&] { return stopped_ || next_[s] == index; });
+    if (stopped_) return nullptr;
+    bands_[s].index = index;
+    return &bands_[s];
   }
-  // A decoded band, in page order; one not `ready` waits for a converter.
+  // A decoded band; one not `ready` waits for a converter.
   void PutDecoded(Band* band, bool ready) {
     {
       const std::lock_guard lock(mutex_);
-      band->ready = ready;
-      inOrder_.push_back(band);
+      state_[band->index % bands_.size()] = ready ? State::kReady : State::kDecoded;
       if (!ready) unconverted_.push_back(band);
     }
     changed_.notify_all();
   }
-  // The next band to convert, or none once the encoder gave up or the decoder closed the
-  // queue and every band was taken.
+  // The next band to convert; null once stopped.
   Band* TakeUnconverted() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return cancelled_ || closed_ || !unconverted_.empty(); });
-    if (cancelled_ || unconverted_.empty()) return nullptr;
+    changed_.wait(lock, [&] { return stopped_ || !unconverted_.empty(); });
+    if (stopped_) return nullptr;
     Band* band = unconverted_.front();
     unconverted_.pop_front();
     return band;
@@ -82,50 +93,46 @@ class BandQueue {
   void PutConverted(Band* band) {
     {
       const std::lock_guard lock(mutex_);
-      band->ready = true;
+      state_[band->index % bands_.size()] = State::kReady;
     }
     changed_.notify_all();
   }
-  // The next band in page order once it is ready, or none once the decoder closed the queue
-  // and all were taken.
-  Band* TakeReady() {
+  // Band `index` once decoded and converted; null once stopped.
+  Band* TakeReady(std::size_t index) {
+    const std::size_t s = index % bands_.size();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return inOrder_.empty() ? closed_ : inOrder_.front()->ready; });
-    if (inOrder_.empty()) return nullptr;
-    Band* band = inOrder_.front();
-    inOrder_.pop_front();
-    return band;
+    changed_.wait(lock,
+                  [&] { return stopped_ || (next_[s] == index && state_[s] == State::kReady); });
+    return stopped_ ? nullptr : &bands_[s];
   }
-  void PutFree(Band* band) {
+  // The encoder is done with band `index`: its slot takes the band `slots` places on.
+  void PutFree(std::size_t index) {
     {
       const std::lock_guard lock(mutex_);
-      free_.push_back(band);
+      const std::size_t s = index % bands_.size();
+      state_[s] = State::kFree;
+      next_[s] = index + bands_.size();
     }
     changed_.notify_all();
   }
-  void Close() {
+  void Stop() {
     {
       const std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    changed_.notify_all();
-  }
-  void Cancel() {
-    {
-      const std::lock_guard lock(mutex_);
-      cancelled_ = true;
+      stopped_ = true;
     }
     changed_.notify_all();
   }
 
  private:
+  enum class State { kFree, kDecoded, kReady };
+
+  std::vector<Band>& bands_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Band*> free_;
-  std::deque<Band*> inOrder_;      // decoded, for the encoder
+  std::vector<std::size_t> next_;  // per slot: the band it holds or takes next
+  std::vector<State> state_;
   std::deque<Band*> unconverted_;  // decoded, for a converter
-  bool closed_ = false;
-  bool cancelled_ = false;
+  bool stopped_ = false;
 };
 
 // The encoder's header for the page: the profile, resolution and metadata blocks the
@@ -174,53 +181,95 @@ bool PageHeader(TIFF* tiff, const PageLayout& layout, int bitDepth, int flags, i
   return true;
 }
 
-// Decodes every row of the page into bands, in order; the decoding report of this thread is
-// left in `report`. The rows are converted to sRGB here through `here` when it is given, or
-// left for the converter threads when `forConverters`.
-void DecodeRows(RowSource& source, const PageLayout& layout, std::size_t rowBytes,
-                unsigned rowsPerBand, const ColourTransform* here, bool forConverters,
-                BandQueue& queue, PageReport& report) {
+// How the bands of a page are shared out: `decoders` threads take turns, band by band. A row
+// has `rowBytes` as written and `decodedBytes` as decoded; they differ for CMYK rows, which are
+// converted to RGB beside them rather than in place.
+struct BandPlan {
+  unsigned width = 0;
+  std::size_t rowBytes = 0;
+  std::size_t decodedBytes = 0;
+  std::uint32_t rowsPerBand = 0;
+  std::size_t bandCount = 0;
+  std::size_t decoders = 1;
+
+  bool InPlace() const { return decodedBytes == rowBytes; }
+};
+
+// Converts rows to sRGB; RGB rows in place through a memo of the colours seen last. One for
+// each thread that converts.
+class RowConverter {
+ public:
+  RowConverter(const ColourTransform& toSrgb, const BandPlan& plan) : toSrgb_(toSrgb), plan_(plan) {
+    if (!plan.InPlace() || plan.rowBytes != std::size_t{plan.width} * 3) return;
+    try {
+      memo_.emplace(toSrgb);
+    } catch (const std::bad_alloc&) {
+      // Without the memo every pixel goes to lcms2: slower, the same pixels.
+    }
+  }
+
+  // Row `r` of `band`, into its converted rows when they are apart.
+  void Apply(Band& band, unsigned r) {
+    std::uint8_t* line = band.rows.data() + r * plan_.decodedBytes;
+    if (memo_) {
+      memo_->Apply(line, plan_.width);
+    } else if (plan_.InPlace()) {
+      toSrgb_.Apply(line, line, plan_.width);
+    } else {
+      toSrgb_.Apply(line, band.converted.data() + r * plan_.rowBytes, plan_.width);
+    }
+  }
+
+ private:
+  const ColourTransform& toSrgb_;
+  const BandPlan& plan_;
+  std::optional<RgbMemo> memo_;
+};
+
+// Decodes bands first, first + decoders, ... of the page; the decoding report of this thread
+// is left in `report`. The rows are converted to sRGB here through `here` when it is given, or
+// left for the converter threads when `forConverters`. A failure stops the ring, and so the
+// encoder and the other threads.
+void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& plan,
+                 std::size_t first, const ColourTransform* here, bool forConverters, BandRing& ring,
+                 PageReport& report) {
   BeginPageReport();
-  std::uint32_t row = 0;
-  if (!source.Prepare()) row = layout.height;
-  while (row < layout.height && !CurrentPageReport().failed) {
-    Band* band = queue.TakeFree();
-    if (band == nullptr) break;  // the encoder gave up
-    const unsigned count = std::min<std::uint32_t>(rowsPerBand, layout.height - row);
-    band->count = 0;
-    for (unsigned r = 0; r < count; ++r, ++row) {
-      std::uint8_t* line = band->rows.data() + r * rowBytes;
-      if (!source.Row(row, line)) break;
-      if (here != nullptr) here->Apply(line, line, layout.width);
-      ++band->count;
+  std::optional<RowConverter> converter;
+  if (here != nullptr) converter.emplace(*here, plan);
+  bool ok = source.Prepare();
+  for (std::size_t index = first; ok && index < plan.bandCount; index += plan.decoders) {
+    Band* band = ring.TakeFree(index);
+    if (band == nullptr) break;  // another thread gave up
+    const auto top = static_cast<std::uint32_t>(index * plan.rowsPerBand);
+    const unsigned count = std::min(plan.rowsPerBand, layout.height - top);
+    for (unsigned r = 0; r < count && ok; ++r) {
+      ok = source.Row(top + r, band->rows.data() + r * plan.decodedBytes);
+      if (ok && converter) converter->Apply(*band, r);
     }
-    queue.PutDecoded(band, !forConverters);
+    band->count = count;
+    if (ok) ring.PutDecoded(band, !forConverters);
   }
+  if (!ok) ring.Stop();
   report = CurrentPageReport();
-  queue.Close();
 }
 
-// Converts decoded bands to sRGB until the queue has no more.
-void ConvertBands(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes,
-                  BandQueue& queue) {
-  while (Band* band = queue.TakeUnconverted()) {
-    for (unsigned r = 0; r < band->count; ++r) {
-      std::uint8_t* line = band->rows.data() + r * rowBytes;
-      toSrgb.Apply(line, line, width);
-    }
-    queue.PutConverted(band);
+// Converts decoded bands to sRGB until the ring stops.
+void ConvertBands(const ColourTransform& toSrgb, const BandPlan& plan, BandRing& ring) {
+  RowConverter converter(toSrgb, plan);
+  while (Band* band = ring.TakeUnconverted()) {
+    for (unsigned r = 0; r < band->count; ++r) converter.Apply(*band, r);
+    ring.PutConverted(band);
   }
 }
 
-// The threads converting a page's bands; joined when the object goes, after the queue was
-// closed or cancelled.
+// The threads converting a page's bands; joined when the object goes, after the ring was
+// stopped.
 class Converters {
  public:
-  Converters(const ColourTransform& toSrgb, unsigned width, std::size_t rowBytes, unsigned wanted,
-             BandQueue& queue) {
+  Converters(const ColourTransform& toSrgb, const BandPlan& plan, unsigned wanted, BandRing& ring) {
     for (unsigned i = 0; i < wanted; ++i) {
       try {
-        threads_.emplace_back(ConvertBands, std::cref(toSrgb), width, rowBytes, std::ref(queue));
+        threads_.emplace_back(ConvertBands, std::cref(toSrgb), std::cref(plan), std::ref(ring));
       } catch (const std::system_error&) {
         break;  // fewer converters, or the decoder converts
       }
@@ -237,6 +286,25 @@ class Converters {
  private:
   std::vector<std::thread> threads_;
 };
+
+// Bands of whole strips, so that a second decoder starting on a band starts on a strip.
+BandPlan PlanBands(TIFF* tiff, const PageLayout& layout, int components, RowKind kind) {
+  BandPlan plan;
+  plan.width = layout.width;
+  plan.rowBytes = std::size_t{layout.width} * static_cast<unsigned>(components);
+  plan.decodedBytes =
+      kind == RowKind::kCmykProfiled ? std::size_t{layout.width} * 4 : plan.rowBytes;
+  plan.rowsPerBand = static_cast<std::uint32_t>(
+      std::clamp<std::size_t>(kBandBytes / plan.decodedBytes, 1, kMaxRowsPerBand));
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const bool wholeStrips = rowsPerStrip > 0 && rowsPerStrip <= plan.rowsPerBand;
+  if (wholeStrips) plan.rowsPerBand -= plan.rowsPerBand % rowsPerStrip;
+  plan.bandCount = (layout.height - 1) / plan.rowsPerBand + 1;
+  const bool large = std::uint64_t{layout.width} * layout.height >= kTwoDecoderPixels;
+  if (wholeStrips && large && plan.bandCount > 1) plan.decoders = 2;
+  return plan;
+}
 
 }  // namespace
 
@@ -268,12 +336,20 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
 
 bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
                 const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
-  // Converted to sRGB row by row when that is asked and the page's profile allows it; CMYK
-  // pages keep their colours as the plain formula gives them, and deep grey pages are left
-  // to the whole-page path for it.
+  // Converted to sRGB row by row when that is asked and the page's profile allows it, and
+  // CMYK pages with a profile to use always (without, the plain formula gives their colours);
+  // deep grey pages are left to the whole-page path for it.
   ColourTransform toSrgb;
   const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
-  if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
+  if (kind == RowKind::kCmykProfiled) {
+    std::string why;
+    toSrgb = CmykToSrgb(layout.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why);
+    if (!toSrgb) {
+      NotePage("the page's ICC profile is not used (" + why +
+               "); its CMYK colours are converted by the plain formula");
+      kind = RowKind::kCmyk;
+    }
+  } else if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
     std::string why;
     toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
   }
@@ -284,65 +360,86 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
     return false;
   }
   const int components = bitDepth == 8 ? 1 : 3;
-  const std::size_t rowBytes = std::size_t{layout.width} * components;
-  const auto rowsPerBand =
-      static_cast<unsigned>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, kMaxRowsPerBand));
-  // The conversion is as slow as decoding and encoding together: it gets threads of its own.
+  BandPlan plan = PlanBands(tiff, layout, components, kind);
+  // The conversion gets threads of its own; with the memo of recent colours it no longer
+  // outweighs decoding, so a large page keeps its second decoder too.
   const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
   const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
+  // A second decoder is a third busy thread: it takes one of the run's free slots. Deep grey
+  // is read whole by its own two threads first.
+  const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey;
+  const BorrowedSlots secondSlot(secondWanted ? 1 : 0);
+  TiffHandle second;
+  RowKind secondKind{};
+  if (secondSlot.Count() == 1) second = ReopenPage(tiff);
+  if (!second || !RowKindOf(second.get(), layout, secondKind) || secondKind != kind) {
+    plan.decoders = 1;
+  }
   std::vector<Band> bands(kBands + converters);
   try {
-    for (Band& band : bands) band.rows.resize(rowBytes * rowsPerBand);
+    for (Band& band : bands) {
+      band.rows.resize(plan.decodedBytes * plan.rowsPerBand);
+      if (!plan.InPlace()) band.converted.resize(plan.rowBytes * plan.rowsPerBand);
+    }
   } catch (const std::bad_alloc&) {
     problem = "the page would need more memory than is available";
     return false;
   }
 
-  PageReport decoding;
+  PageReport decoding[2];
   std::string encoding;
   const bool saved = SaveThrough(
       request,
       [&](std::FILE* out) {
-        BandQueue queue(bands);
+        BandRing ring(bands);
         JpegRowWriter writer(out);
         RowSource source(tiff, layout, kind, components);
+        std::optional<RowSource> secondSource;
         std::uint32_t rows = 0;
         bool encoded = false;
         {
-          const Converters converting(toSrgb, layout.width, rowBytes, converters, queue);
+          const Converters converting(toSrgb, plan, converters, ring);
           const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
-          std::thread decoder;
+          const bool forConverters = converting.Running();
+          std::vector<std::thread> decoders;
           try {
-            decoder =
-                std::thread(DecodeRows, std::ref(source), std::cref(layout), rowBytes, rowsPerBand,
-                            here, converting.Running(), std::ref(queue), std::ref(decoding));
+            decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout), std::cref(plan),
+                                  0, here, forConverters, std::ref(ring), std::ref(decoding[0]));
+            if (plan.decoders == 2) {
+              secondSource.emplace(second.get(), layout, kind, components);
+              decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),
+                                    std::cref(plan), 1, here, forConverters, std::ref(ring),
+                                    std::ref(decoding[1]));
+            }
           } catch (const std::system_error&) {
-            queue.Cancel();
+            ring.Stop();
+            for (std::thread& decoder : decoders) decoder.join();
             encoding = "no thread could be started to decode the page";
             return false;
           }
           encoded = writer.Start(header);
-          while (Band* band = queue.TakeReady()) {
-            if (encoded) encoded = writer.WriteRows(band->rows.data(), band->count, rowBytes);
+          for (std::size_t index = 0; encoded && index < plan.bandCount; ++index) {
+            Band* band = ring.TakeReady(index);
+            if (band == nullptr) break;
+            encoded = writer.WriteRows(band->Written(), band->count, plan.rowBytes);
             rows += band->count;
-            if (!encoded) {
-              queue.Cancel();
-              break;
-            }
-            queue.PutFree(band);
+            ring.PutFree(index);
           }
-          decoder.join();
-          // Converters still waiting for bands learn there are none.
-          queue.Cancel();
+          // Decoders and converters still waiting for bands learn there are none.
+          ring.Stop();
+          for (std::thread& decoder : decoders) decoder.join();
         }
-        if (encoded && rows == layout.height && !decoding.failed) encoded = writer.Finish();
+        const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed;
+        if (encoded && decoded) encoded = writer.Finish();
         if (!encoded && encoding.empty()) encoding = writer.Problem();
-        return encoded && rows == layout.height && !decoding.failed;
+        return encoded && decoded;
       },
       problem);
-  // The decoder's messages belong to this page, whichever thread heard them.
-  if (decoding.failed) {
-    FailPage(decoding.reason.empty() ? std::string("the page cannot be decoded") : decoding.reason);
+  // The decoders' messages belong to this page, whichever thread heard them.
+  for (const PageReport& report : decoding) {
+    if (report.failed) {
+      FailPage(report.reason.empty() ? std::string("the page cannot be decoded") : report.reason);
+    }
   }
   if (!saved && problem.empty()) problem = encoding;
   return saved;

@@ -154,6 +154,18 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.push_back(
       test::GreyPage(90, 520, 8, [](unsigned x, unsigned y) { return (x * 3 + y) & 0xFF; }));
   pages.back().iccProfile = test::GreyGamma22Icc();
+  // CMYK with a profile of its own goes through it whatever the ICC handling, and its RGB rows
+  // are written beside the CMYK ones.
+  pages.push_back(VaryingCmykPage(110, 600));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().iccProfile = test::CmykPrinterIcc();
+  // Large enough for a second decoder beside the converters when the run has slots to lend.
+  pages.push_back(test::RgbPage(1024, 1024, 8, [](unsigned x, unsigned y, unsigned c) {
+    return ((x >> 2) * (c + 1) + (y >> 3) + ((x ^ y) & 7)) & 0xFF;
+  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 16;
+  pages.back().iccProfile = adobe;
   const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
 
@@ -177,38 +189,71 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   }
 }
 
-TEST_F(StreamedPageTest, ALargeDeepGreyPageIsReadInTwoHalvesAndADamagedHalfFailsIt) {
-  // Large enough for its strips to be decoded by two threads.
-  std::vector<test::FixturePage> pages;
-  pages.push_back(test::GreyPage(1024, 1024, 16, [](unsigned x, unsigned y) {
-    return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
-  }));
-  pages.back().compression = COMPRESSION_LZW;
-  pages.back().rowsPerStrip = 16;
-  const std::string input = Path("deep.tif");
-  ASSERT_TRUE(test::WriteTiff(input, pages));
-  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
-  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 95)));
-  std::string problem;
-  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 95), problem)) << problem;
-  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
-
-  // A strip of the second half made noise: the page fails and nothing is written.
-  std::uint64_t offset = 0;
-  {
-    InputHandle handle = OpenInput(input);
-    offset = TIFFGetStrileOffset(handle.tiff.get(), 60);
-    CloseInput(handle);
+TEST_F(StreamedPageTest,
+       LargePagesDecodedOnTwoThreadsGiveTheWholePageFileAndADamagedStripFailsThem) {
+  // Large enough for two threads to decode them; 16-row strips, so that the second thread's
+  // bands start on strips.
+  struct Case {
+    const char* name;
+    test::FixturePage page;
+  };
+  const auto rgb = [](unsigned x, unsigned y, unsigned c) { return (x * (c + 1) + y * 3) & 0xFF; };
+  std::vector<Case> cases;
+  cases.push_back({"RGB", test::RgbPage(1024, 1024, 8, rgb)});
+  cases.push_back({"grey", test::GreyPage(1024, 1024, 8, [](unsigned x, unsigned y) {
+                     return (x + (y >> 2)) & 0xFF;
+                   })});
+  cases.push_back({"deep grey", test::GreyPage(1024, 1024, 16, [](unsigned x, unsigned y) {
+                     return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
+                   })});
+  cases.push_back({"CMYK", VaryingCmykPage(1024, 1024)});
+  cases.push_back({"JPEG", test::RgbPage(1024, 1024, 8, rgb)});
+  cases.back().page.photometric = PHOTOMETRIC_YCBCR;
+  // Stored as the benchmark's pages are: LZW with the horizontal predictor, JPEG 4:2:0.
+  for (Case& c : cases) {
+    c.page.compression = COMPRESSION_LZW;
+    c.page.predictor = PREDICTOR_HORIZONTAL;
+    c.page.rowsPerStrip = 16;
   }
-  std::string bytes = test::ReadFile(input);
-  ASSERT_GT(offset, 0U);
-  for (std::size_t i = 0; i < 64; ++i) bytes[offset + i] = static_cast<char>(0xFF);
-  const std::string damaged = Path("damaged.tif");
-  test::WriteFile(damaged, bytes);
-  const std::string target = Path("damaged.jpg");
-  EXPECT_FALSE(StreamedFile(damaged, 0, RequestFor(target, damaged, 95), problem));
-  EXPECT_TRUE(CurrentPageReport().failed);
-  EXPECT_FALSE(fs::exists(target));
+  cases.back().page.compression = COMPRESSION_JPEG;
+  cases.back().page.predictor = PREDICTOR_NONE;
+
+  // Without a run's budget the page has one decoder; with a free slot it borrows a second.
+  for (const int slots : {0, 4}) {
+    std::optional<PageBudget> budget;
+    if (slots > 0) budget.emplace(slots, 0);
+    g_budget = budget ? &*budget : nullptr;
+    for (const Case& c : cases) {
+      const std::string input = Path("large.tif");
+      ASSERT_TRUE(test::WriteTiff(input, {c.page})) << c.name << ", slots " << slots;
+      const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+      ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 95)))
+          << c.name << ", slots " << slots;
+      std::string problem;
+      ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 95), problem))
+          << c.name << ", slots " << slots << ": " << problem;
+      EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole)) << c.name << ", slots " << slots;
+
+      // A strip the second thread decodes (rows 960 to 975) made noise: the page fails and
+      // nothing is written.
+      std::uint64_t offset = 0;
+      {
+        InputHandle handle = OpenInput(input);
+        offset = TIFFGetStrileOffset(handle.tiff.get(), 60);
+        CloseInput(handle);
+      }
+      std::string bytes = test::ReadFile(input);
+      ASSERT_GT(offset, 0U);
+      for (std::size_t i = 0; i < 64; ++i) bytes[offset + i] = static_cast<char>(0xFF);
+      const std::string damaged = Path("damaged.tif"), target = Path("damaged.jpg");
+      test::WriteFile(damaged, bytes);
+      EXPECT_FALSE(StreamedFile(damaged, 0, RequestFor(target, damaged, 95), problem))
+          << c.name << ", slots " << slots;
+      EXPECT_TRUE(CurrentPageReport().failed) << c.name << ", slots " << slots;
+      EXPECT_FALSE(fs::exists(target)) << c.name << ", slots " << slots;
+    }
+    g_budget = nullptr;
+  }
 }
 
 TEST_F(StreamedPageTest, CorpusPagesThatStreamGiveTheWholePageFile) {
@@ -264,9 +309,6 @@ TEST_F(StreamedPageTest, LayoutsTheRowDecoderDoesNotTakeAreLeftToTheWholePagePat
   pages.push_back(test::RgbPage(8, 8, 16, [](unsigned x, unsigned, unsigned) { return x; }));
   pages.push_back(test::GreyPage(8, 8, 8, [](unsigned x, unsigned) { return x; }));
   pages.back().photometric = PHOTOMETRIC_MINISWHITE;
-  // CMYK with a profile of its own goes through its colour transform on the whole page.
-  pages.push_back(VaryingCmykPage(8, 8));
-  pages.back().iccProfile = test::CmykPrinterIcc();
   const std::string input = Path("others.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   for (int index = 0; index < static_cast<int>(pages.size()); ++index) {

@@ -177,6 +177,7 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, page.planar);
+    if (page.predictor != PREDICTOR_NONE) TIFFSetField(tiff, TIFFTAG_PREDICTOR, page.predictor);
     if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
       TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }

@@ -27,10 +27,11 @@ struct FixturePage {
   // JPEG-compressed YCbCr pages (4:2:0) need strips of a multiple of 16 rows; their pixels are
   // given as RGB, which the codec turns into YCbCr.
   std::uint32_t rowsPerStrip = 1;
-  float dpi = 72.0F;                     // 0: no resolution tags
-  std::uint32_t tileSide = 0;            // tiles of this side (a multiple of 16), or strips
-  std::vector<std::uint8_t> pixels;      // packed rows of each plane, top row first
-  std::vector<std::uint16_t> colourMap;  // palette pages: red, green, blue tables
+  std::uint16_t predictor = PREDICTOR_NONE;  // LZW and Deflate pages: how scanners store them
+  float dpi = 72.0F;                         // 0: no resolution tags
+  std::uint32_t tileSide = 0;                // tiles of this side (a multiple of 16), or strips
+  std::vector<std::uint8_t> pixels;          // packed rows of each plane, top row first
+  std::vector<std::uint16_t> colourMap;      // palette pages: red, green, blue tables
   std::vector<std::uint8_t> iccProfile;
   std::vector<std::uint8_t> iptc;  // an IPTC block, stored as bytes
 };

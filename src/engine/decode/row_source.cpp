@@ -41,9 +41,9 @@ bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
   } else if (decoder == PageDecoder::kSamples && OneOf(layout, PHOTOMETRIC_SEPARATED, 4, 8) &&
              layout.inkSet == INKSET_CMYK && layout.extraSamples == 0 &&
              (layout.sampleFormat == SAMPLEFORMAT_UINT ||
-              layout.sampleFormat == SAMPLEFORMAT_VOID) &&
-             !DecoderConvertsToSrgb(layout.photometric, layout.iccProfile)) {
-    kind = RowKind::kCmyk;
+              layout.sampleFormat == SAMPLEFORMAT_VOID)) {
+    kind = DecoderConvertsToSrgb(layout.photometric, layout.iccProfile) ? RowKind::kCmykProfiled
+                                                                        : RowKind::kCmyk;
   } else {
     return false;
   }
@@ -61,7 +61,8 @@ int DecodedDepth(RowKind kind, const PageLayout& layout) {
     case RowKind::kAsStored: return 8 * layout.samplesPerPixel;
     case RowKind::kDeepGrey: return 16;
     case RowKind::kJpegRgb:
-    case RowKind::kCmyk: break;
+    case RowKind::kCmyk:
+    case RowKind::kCmykProfiled: break;
   }
   return 24;
 }
@@ -139,15 +140,6 @@ bool ReadDeepStrips(TIFF* tiff, const PageLayout& layout, std::uint32_t rowsPerS
   return true;
 }
 
-// A second libtiff handle on the page `tiff` stands on, through the same open file (whatever
-// its name is now); none when it cannot be had.
-TiffHandle SecondHandle(TIFF* tiff) {
-  std::string problem;
-  TiffHandle other = OpenTiffInput("/proc/self/fd/" + std::to_string(TIFFFileno(tiff)), problem);
-  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
-  return other;
-}
-
 // Pages from this many pixels on are decoded in two halves side by side.
 constexpr std::uint64_t kSplitPixels = std::uint64_t{1} << 20;
 
@@ -170,7 +162,7 @@ bool RowSource::ReadDeepGrey() {
   // machine decodes the second half of the strips meanwhile, through a handle of its own.
   std::uint32_t split = strips;
   TiffHandle other;
-  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = SecondHandle(tiff_);
+  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = ReopenPage(tiff_);
   if (other) split = strips / 2;
   bool otherRead = true;
   PageReport otherReport;
@@ -213,7 +205,8 @@ bool RowSource::Row(std::uint32_t y, std::uint8_t* out) {
   };
   switch (kind_) {
     case RowKind::kAsStored:
-    case RowKind::kJpegRgb: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
+    case RowKind::kJpegRgb:
+    case RowKind::kCmykProfiled: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
     case RowKind::kCmyk: {
       if (TIFFReadScanline(tiff_, stored_.data(), y, 0) < 0) return failed();
       const std::uint8_t* in = stored_.data();

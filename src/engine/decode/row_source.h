@@ -15,10 +15,11 @@
 namespace quarlin::engine {
 
 enum class RowKind {
-  kAsStored,  // 8-bit RGB or min-is-black grey, as libtiff decodes them
-  kJpegRgb,   // JPEG-compressed YCbCr, which the JPEG codec turns into RGB itself
-  kCmyk,      // 8-bit CMYK without a profile to use, through the plain formula
-  kDeepGrey,  // 16-bit grey, stretched to its own range: the whole page is read first
+  kAsStored,      // 8-bit RGB or min-is-black grey, as libtiff decodes them
+  kJpegRgb,       // JPEG-compressed YCbCr, which the JPEG codec turns into RGB itself
+  kCmyk,          // 8-bit CMYK without a profile to use, through the plain formula
+  kCmykProfiled,  // 8-bit CMYK with a profile to use: the rows as stored, for lcms2 to convert
+  kDeepGrey,      // 16-bit grey, stretched to its own range: the whole page is read first
 };
 
 // The kind of rows the page `tiff` stands on gives, when it is one of them: contiguous samples
@@ -37,7 +38,8 @@ std::uint64_t HeldPageBytes(RowKind kind, const PageLayout& layout);
 
 class RowSource {
  public:
-  // Rows of `components` samples (1 or 3) of the page `tiff` stands on.
+  // Rows of `components` samples (1 or 3) of the page `tiff` stands on; CMYK rows with a profile
+  // to use come as stored, four samples a pixel.
   RowSource(TIFF* tiff, const PageLayout& layout, RowKind kind, int components)
       : tiff_(tiff), layout_(layout), kind_(kind), components_(components) {}
 

@@ -90,6 +90,9 @@ struct Decoding {
   TransformInput transformInput = TransformInput::kCmyk8;
   // Threads that share the rows of each block through the transform; none: this thread alone.
   RowTeam* team = nullptr;
+  // Integer L*a*b* samples in the transform's encoding, looked up by stored value: 2^bits
+  // entries for L*, then a*, then b*. Empty: encoded pixel by pixel.
+  std::vector<std::uint16_t> labEncoded;
   // Palette colours, 0..1.
   std::vector<double> red, green, blue;
 };
@@ -189,6 +192,15 @@ std::int64_t SignExtend(std::uint64_t raw, unsigned bits) {
   return static_cast<std::int64_t>((raw ^ sign) - sign);
 }
 
+// Sample `s` of an integer L*a*b* pixel stored as `raw`: L* 0..100, a* and b* in about
+// -128..127.
+double LabChannel(const Decoding& d, unsigned s, std::uint64_t raw) {
+  if (s == 0) return static_cast<double>(raw) * 100.0 / d.maxValue;
+  const double scale = d.bits == 8 ? 1.0 : 256.0;
+  if (d.icc) return static_cast<double>(raw) / scale - 128.0;
+  return static_cast<double>(SignExtend(raw, d.bits)) / scale;
+}
+
 // L* 0..100, a* and b* in about -128..127.
 void LabValues(const Decoding& d, const Pixels& pixels, std::uint32_t row, std::uint32_t x,
                double lab[3]) {
@@ -196,16 +208,7 @@ void LabValues(const Decoding& d, const Pixels& pixels, std::uint32_t row, std::
     for (unsigned s = 0; s < 3; ++s) lab[s] = pixels.Value(row, x, s);
     return;
   }
-  const double scale = d.bits == 8 ? 1.0 : 256.0;
-  lab[0] = static_cast<double>(pixels.Raw(row, x, 0)) * 100.0 / d.maxValue;
-  const std::uint64_t ra = pixels.Raw(row, x, 1), rb = pixels.Raw(row, x, 2);
-  if (d.icc) {
-    lab[1] = static_cast<double>(ra) / scale - 128.0;
-    lab[2] = static_cast<double>(rb) / scale - 128.0;
-  } else {
-    lab[1] = static_cast<double>(SignExtend(ra, d.bits)) / scale;
-    lab[2] = static_cast<double>(SignExtend(rb, d.bits)) / scale;
-  }
+  for (unsigned s = 0; s < 3; ++s) lab[s] = LabChannel(d, s, pixels.Raw(row, x, s));
 }
 
 Colour PixelColour(const Decoding& d, const Pixels& pixels, std::uint32_t row, std::uint32_t x) {
@@ -330,11 +333,41 @@ const void* TransformSamples(const Decoding& d, const Block& block, const Pixels
       }
       return in8.data();
     case TransformInput::kCmyk16:
+      // 16-bit unsigned samples are already what To16(Value) would give back.
+      if (d.bits == 16 && d.format == SAMPLEFORMAT_UINT) {
+        for (std::uint32_t x = 0; x < block.width; ++x) {
+          for (unsigned s = 0; s < 4; ++s) {
+            in16[std::size_t{x} * 4 + s] = static_cast<std::uint16_t>(pixels.Raw(r, x, s));
+          }
+        }
+        return in16.data();
+      }
       for (std::uint32_t x = 0; x < block.width; ++x) {
         for (unsigned s = 0; s < 4; ++s) in16[std::size_t{x} * 4 + s] = To16(pixels.Value(r, x, s));
       }
       return in16.data();
     case TransformInput::kLab16:
+      if (!d.labEncoded.empty() && d.bits == 8) {
+        // The common case read straight from the block: one byte a sample.
+        const std::uint16_t* table = d.labEncoded.data();
+        for (unsigned s = 0; s < 3; ++s, table += 256) {
+          const std::uint8_t* in = d.contig ? block.planes[0].data() + r * block.stride + s
+                                            : block.planes[s].data() + r * block.stride;
+          const std::size_t step = d.contig ? d.samples : 1;
+          for (std::uint32_t x = 0; x < block.width; ++x)
+            in16[std::size_t{x} * 3 + s] = table[in[x * step]];
+        }
+        return in16.data();
+      }
+      if (!d.labEncoded.empty()) {
+        const std::size_t entries = std::size_t{1} << d.bits;
+        for (std::uint32_t x = 0; x < block.width; ++x) {
+          for (unsigned s = 0; s < 3; ++s) {
+            in16[std::size_t{x} * 3 + s] = d.labEncoded[s * entries + pixels.Raw(r, x, s)];
+          }
+        }
+        return in16.data();
+      }
       for (std::uint32_t x = 0; x < block.width; ++x) {
         double lab[3];
         LabValues(d, pixels, r, x, lab);
@@ -371,6 +404,28 @@ void ConvertBlockThroughTransform(const Decoding& d, const Block& block, FIBITMA
         d.transform.Apply(in, part.out8.data(), block.width);
       }
       BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(height - 1 - (block.y0 + r)));
+      // Without alpha the transform's samples are the picture's (through /255 and To8, or
+      // /65535 and To16, they come back as they were), in the picture's order.
+      if (d.target == Target::kRgb8) {
+        BYTE* p = line + std::size_t{block.x0} * 3;
+        for (std::uint32_t x = 0; x < block.width; ++x, p += 3) {
+          const std::uint8_t* q = &part.out8[std::size_t{x} * 3];
+          p[FI_RGBA_RED] = q[0];
+          p[FI_RGBA_GREEN] = q[1];
+          p[FI_RGBA_BLUE] = q[2];
+        }
+        continue;
+      }
+      if (d.target == Target::kRgb16) {
+        FIRGB16* p = reinterpret_cast<FIRGB16*>(line) + block.x0;
+        for (std::uint32_t x = 0; x < block.width; ++x, ++p) {
+          const std::uint16_t* q = &part.out16[std::size_t{x} * 3];
+          p->red = q[0];
+          p->green = q[1];
+          p->blue = q[2];
+        }
+        continue;
+      }
       for (std::uint32_t x = 0; x < block.width; ++x) {
         Colour colour;
         for (unsigned s = 0; s < 3; ++s) {
@@ -530,6 +585,18 @@ bool PrepareTransform(TIFF* tiff, const PageLayout& layout, Decoding& d) {
     d.transformInput = TransformInput::kLab16;
     d.transform =
         LabToSrgb(x, y, d.bits > 8 ? TransformOutput::kRgb16 : TransformOutput::kRgb8, why);
+    // Each sample is encoded on its own, so a table per sample does it once per stored value,
+    // where the page has more pixels than the tables have entries.
+    const bool integer = d.format != SAMPLEFORMAT_IEEEFP && (d.bits == 8 || d.bits == 16);
+    const std::size_t entries = std::size_t{1} << d.bits;
+    if (d.transform && integer && std::uint64_t{layout.width} * layout.height > entries) {
+      d.labEncoded.resize(entries * 3);
+      for (std::size_t raw = 0; raw < entries; ++raw) {
+        std::uint16_t encoded[3];
+        EncodeLab16(LabChannel(d, 0, raw), LabChannel(d, 1, raw), LabChannel(d, 2, raw), encoded);
+        for (unsigned s = 0; s < 3; ++s) d.labEncoded[s * entries + raw] = encoded[s];
+      }
+    }
   } else {
     return true;
   }

@@ -43,9 +43,8 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
     return {};
   }
   if (!S_ISREG(info.st_mode)) {
-    problem = S_ISDIR(info.st_mode)
-                  ? "the input is a folder, not a file; convert its files with --input-folder"
-                  : "the input is not a regular file";
+    problem = S_ISDIR(info.st_mode) ? "the input is a folder, not a file"
+                                    : "the input is not a regular file";
     return {};
   }
   // Reads from a regular file never wait; the flag only kept the open itself from waiting.
@@ -70,6 +69,24 @@ TiffHandle OpenTiffInput(const std::string& path, std::string& problem) {
   }
   file.release();  // closed by TIFFClose from here on
   return tiff;
+}
+
+TiffHandle ReopenPage(TIFF* tiff) {
+  // What libtiff says of the file and the directory it reads again was said, or not, when
+  // they were first read: it is no news about the page.
+  const PageReport report = CurrentPageReport();
+  const std::string again = "/proc/self/fd/" + std::to_string(TIFFFileno(tiff));
+  platform::FileDescriptor file(::open(again.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  TiffHandle other;
+  if (file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    // Named as the first handle is, for libtiff's messages.
+    other.reset(TIFFFdOpen(file.get(), TIFFFileName(tiff), "rm"));
+    if (other) file.release();  // closed by TIFFClose from here on
+  }
+  if (other && TIFFSetSubDirectory(other.get(), TIFFCurrentDirOffset(tiff)) != 1) other.reset();
+  RestorePageReport(report);
+  return other;
 }
 
 void ReadPageLayout(TIFF* tiff, PageLayout& layout) {

@@ -24,6 +24,10 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // opened or libtiff cannot read its first directory.
 TiffHandle OpenTiffInput(const std::string& path, std::string& problem);
 
+// A second handle on the page `tiff` stands on, through the same open file whatever its name
+// is now, for a second thread to decode other strips of it; none when it cannot be had.
+TiffHandle ReopenPage(TIFF* tiff);
+
 struct PageLayout {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

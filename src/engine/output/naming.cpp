@@ -7,7 +7,6 @@
 #include <array>
 #include <charconv>
 #include <ctime>
-#include <optional>
 #include <vector>
 
 #include "engine/output/text_case.h"
@@ -129,19 +128,25 @@ std::string ExpandFileNameTokens(std::string_view text, const PageContext& page)
   // comes), and text a value brings in, such as an input named "%width%.tif", stays as it is.
   std::vector<Piece> pieces{{std::string(text), false}};
   for (const TokenRow& row : kTokens) {
-    std::optional<std::string> value;
+    // The value is asked for at the token's first hit only. Kept as a flag and a string rather
+    // than an optional: clang-tidy's check of optionals costs a third of a minute on this loop.
+    std::string value;
+    bool valueTaken = false;
     std::vector<Piece> next;
     for (Piece& piece : pieces) {
       if (piece.value || util::FindIgnoreCase(piece.text, row.token) == std::string::npos) {
         next.push_back(std::move(piece));
         continue;
       }
-      if (!value) value = row.value(page);
+      if (!valueTaken) {
+        value = row.value(page);
+        valueTaken = true;
+      }
       std::size_t from = 0;
       for (std::size_t hit = util::FindIgnoreCase(piece.text, row.token); hit != std::string::npos;
            hit = util::FindIgnoreCase(piece.text, row.token, from)) {
         if (hit > from) next.push_back({piece.text.substr(from, hit - from), false});
-        next.push_back({*value, true});
+        next.push_back({value, true});
         from = hit + row.token.size();
       }
       if (from < piece.text.size()) next.push_back({piece.text.substr(from), false});

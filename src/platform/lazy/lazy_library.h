@@ -14,7 +14,7 @@ class LazyLibrary {
  public:
   // `soname` is the versioned file name the library is loaded by, `package` the Debian package
   // that installs it (named in the error when it is missing).
-  constexpr LazyLibrary(const char* soname, const char* package)
+  constexpr LazyLibrary(const char* soname, const char* package) noexcept
       : soname_(soname), package_(package) {}
   LazyLibrary(const LazyLibrary&) = delete;
   LazyLibrary& operator=(const LazyLibrary&) = delete;

@@ -351,6 +351,52 @@ TEST_F(ColourTest, IccHandlingDecidesTheProfileOfEveryKindOfPage) {
 
 // Profiles from files are not trusted: every damaged one leaves the page converting, without
 // that profile, and the page report says why.
+TEST_F(ColourTest, LabSamplesLookedUpByValueGiveThePixelsEncodedOneByOne) {
+  // A page with more pixels than a sample has values encodes its samples through tables; the
+  // same rows on a page too small for that are encoded pixel by pixel, as the reference.
+  for (const std::uint16_t bits : {8, 16}) {
+    for (const std::uint16_t photometric : {PHOTOMETRIC_CIELAB, PHOTOMETRIC_ICCLAB}) {
+      SCOPED_TRACE(::testing::Message() << bits << "-bit, photometric " << photometric);
+      const unsigned width = bits == 8 ? 16 : 256;
+      const unsigned smallRows = (1U << bits) / width, largeRows = smallRows + 8;
+      // Every byte value turns up, extremes included; xorshift keeps it the same every run.
+      std::vector<std::uint8_t> samples(std::size_t{width} * largeRows * 3 * (bits / 8U));
+      std::uint32_t state = 2463534242U;
+      for (std::uint8_t& byte : samples) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<std::uint8_t>(state);
+      }
+      const auto decoded = [&](unsigned rows, const std::string& name) {
+        FixturePage page = PageOf(
+            photometric, 3, bits,
+            {samples.begin(),
+             samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / largeRows * rows)});
+        page.width = width;
+        page.height = rows;
+        const std::string path = dir_ / name;
+        EXPECT_TRUE(test::WriteTiff(path, {page}));
+        InputHandle input = OpenInput(path);
+        TakenPage taken = TakePage(input, 0, run_);
+        CloseInput(input);
+        return std::move(taken.picture);
+      };
+      const Bitmap large = decoded(largeRows, "large.tif");
+      const Bitmap small = decoded(smallRows, "small.tif");
+      ASSERT_TRUE(large && small);
+      const unsigned lineBytes = FreeImage_GetLine(small.get());
+      ASSERT_EQ(FreeImage_GetLine(large.get()), lineBytes);
+      for (unsigned y = 0; y < smallRows; ++y) {
+        // FreeImage keeps the bottom row first.
+        const BYTE* a = FreeImage_GetScanLine(large.get(), static_cast<int>(largeRows - 1 - y));
+        const BYTE* b = FreeImage_GetScanLine(small.get(), static_cast<int>(smallRows - 1 - y));
+        ASSERT_EQ(std::memcmp(a, b, lineBytes), 0) << "row " << y;
+      }
+    }
+  }
+}
+
 TEST_F(ColourTest, WholePagesSharedWithHelperThreadsGiveTheSameFiles) {
   // Strips wide and tall enough for their rows to be shared out.
   constexpr unsigned kWide = 640, kTall = 240;

@@ -20,7 +20,6 @@ constexpr const char* kModuleName = "quarlin-metadata.so";
 
 const MetadataCodec* Load() {
   const std::string folder = platform::ProgramFolder();
-  std::string tried;
   std::string problem;
   for (const std::string& path :
        {folder + QUARLIN_MODULE_DIR_FROM_PROGRAM + "/" + kModuleName, folder + kModuleName}) {

@@ -1,0 +1,76 @@
+// The memo of recent colours in front of an RGB transform gives exactly the transform's pixels,
+// whatever the rows repeat or collide in its table.
+
+#include "engine/decode/rgb_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/decode/colour_transform.h"
+#include "engine/icc_fixtures.h"
+
+namespace quarlin::engine {
+namespace {
+
+TEST(RgbMemoTest, RowsComeOutAsTheTransformGivesThem) {
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  std::string why;
+  const ColourTransform transform = RowsToSrgb(adobe, false, why);
+  ASSERT_TRUE(transform) << why;
+
+  std::uint32_t state = 88172645U;
+  const auto noise = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<std::uint8_t>(state);
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::function<std::uint8_t(std::uint32_t x, std::uint32_t y, unsigned c)> sample;
+  };
+  const Case cases[] = {
+      {"gradient", 700,
+       [](std::uint32_t x, std::uint32_t y, unsigned c) {
+         return static_cast<std::uint8_t>((x / 3 + y * (c + 1)) & 0xFF);
+       }},
+      // Far more colours than the table holds: most meet another colour in their slot.
+      {"noise", 5000, [&](std::uint32_t, std::uint32_t, unsigned) { return noise(); }},
+      {"one colour", 300,
+       [](std::uint32_t, std::uint32_t, unsigned c) {
+         return static_cast<std::uint8_t>(40 * c + 17);
+       }},
+      {"black and white", 257,
+       [](std::uint32_t x, std::uint32_t y, unsigned) {
+         return static_cast<std::uint8_t>(((x + y) & 1) != 0 ? 255 : 0);
+       }},
+      {"one pixel", 1,
+       [](std::uint32_t, std::uint32_t y, unsigned c) {
+         return static_cast<std::uint8_t>(y * 50 + c);
+       }},
+      {"no pixels", 0, [](std::uint32_t, std::uint32_t, unsigned) { return std::uint8_t{0}; }},
+  };
+  for (const Case& c : cases) {
+    RgbMemo memo(transform);
+    // Rows one after the other through the same memo, as a converter thread takes them.
+    for (std::uint32_t y = 0; y < 6; ++y) {
+      std::vector<std::uint8_t> row(std::size_t{c.width} * 3);
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        for (unsigned s = 0; s < 3; ++s) row[std::size_t{x} * 3 + s] = c.sample(x, y, s);
+      }
+      std::vector<std::uint8_t> expected(row.size());
+      transform.Apply(row.data(), expected.data(), c.width);
+      memo.Apply(row.data(), c.width);
+      EXPECT_EQ(row, expected) << c.name << ", row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarlin::engine
