@@ -145,6 +145,11 @@ void ShowProgress(std::int32_t total, std::chrono::steady_clock::time_point star
 void RunWorker(const engine::RunContext& run, bool progress, std::int32_t total) {
   engine::PrepareRunStatus();
   const auto start = std::chrono::steady_clock::now();
+  if (!progress) {
+    // Nothing to show while the files convert: this thread would only wait for another one.
+    engine::ConversionWorker(run);
+    return;
+  }
   std::atomic<bool> finished{false};
   try {
     std::thread worker([&finished, &run] {
@@ -152,16 +157,16 @@ void RunWorker(const engine::RunContext& run, bool progress, std::int32_t total)
       finished = true;
     });
     constexpr auto kInterval = std::chrono::milliseconds(100);
-    while (progress && !finished) {
+    while (!finished) {
       ShowProgress(total, start);
       std::this_thread::sleep_for(kInterval);
     }
     worker.join();
   } catch (const std::system_error&) {
-    // No second thread to be had: convert on this one; the main thread only waits anyway.
+    // No second thread to be had: convert on this one, without the progress line.
     engine::ConversionWorker(run);
   }
-  if (progress) platform::SetStatusLine({});
+  platform::SetStatusLine({});
 }
 
 // The number of pages converted at once: the setting, or every core this process may use.

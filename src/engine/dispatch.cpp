@@ -77,8 +77,10 @@ void Dispatch(const DispatchPlan& plan, const std::function<void(std::size_t)>& 
               const std::function<bool()>& keepGoing) {
   OrderedRun run(plan, work, finish, keepGoing);
   const std::size_t helpers = static_cast<std::size_t>(std::clamp(plan.threads, 1, 1024)) - 1;
+  // This thread serves too, so one item, or n items, never need more than n - 1 helpers.
+  const std::size_t wanted = plan.count > 0 ? std::min(helpers, plan.count - 1) : 0;
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < std::min(helpers, plan.count); ++t) {
+  for (std::size_t t = 0; t < wanted; ++t) {
     try {
       threads.emplace_back([&run] { run.Serve(); });
     } catch (const std::system_error&) {

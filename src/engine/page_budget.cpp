@@ -1,5 +1,7 @@
 #include "engine/page_budget.h"
 
+#include <utility>
+
 namespace quarlin::engine {
 
 PageBudget* g_budget = nullptr;
@@ -13,6 +15,9 @@ BorrowedSlots::~BorrowedSlots() {
 }
 
 PageBudget::PageBudget(int slots, std::uint64_t bytes) : freeSlots_(slots), limit_(bytes) {}
+
+PageBudget::PageBudget(int slots, std::function<std::uint64_t()> readLimit)
+    : freeSlots_(slots), readLimit_(std::move(readLimit)) {}
 
 bool PageBudget::TryTakeSlot() {
   const std::lock_guard guard(lock_);
@@ -37,6 +42,10 @@ void PageBudget::ReturnSlot() {
 
 void PageBudget::TakeMemory(std::uint64_t bytes) {
   std::unique_lock guard(lock_);
+  if (pagesInMemory_ > 0 && readLimit_) {
+    limit_ = readLimit_();
+    readLimit_ = nullptr;
+  }
   if (limit_ != 0) {
     changed_.wait(guard, [&] { return pagesInMemory_ == 0 || inUse_ + bytes <= limit_; });
   }

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace quarlin::engine {
@@ -14,6 +15,9 @@ class PageBudget {
  public:
   // `slots` pages at once, in `bytes` of memory (0: no memory bound).
   PageBudget(int slots, std::uint64_t bytes);
+  // The same with the memory bound asked of `readLimit` only when a second page would be in
+  // memory beside another: a run of one small page never reads the machine's memory figures.
+  PageBudget(int slots, std::function<std::uint64_t()> readLimit);
   PageBudget(const PageBudget&) = delete;
   PageBudget& operator=(const PageBudget&) = delete;
 
@@ -33,7 +37,8 @@ class PageBudget {
   std::mutex lock_;
   std::condition_variable changed_;
   int freeSlots_;
-  std::uint64_t limit_;
+  std::uint64_t limit_ = 0;
+  std::function<std::uint64_t()> readLimit_;  // until the limit is first needed
   std::uint64_t inUse_ = 0;
   int pagesInMemory_ = 0;
 };

@@ -407,9 +407,20 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
           const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
           const bool forConverters = converting.Running();
           std::vector<std::thread> decoders;
+          // A page of one band is decoded whole before its first row can be encoded, so a
+          // decoding thread would only make this one wait: it is decoded here, its messages
+          // kept apart from this thread's page as a decoder's would be.
+          const bool decodeHere = plan.bandCount == 1 && plan.decoders == 1 && !forConverters;
+          if (decodeHere) {
+            const PageReport pageSoFar = CurrentPageReport();
+            DecodeBands(source, layout, plan, 0, here, false, ring, decoding[0]);
+            RestorePageReport(pageSoFar);
+          }
           try {
-            decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout), std::cref(plan),
-                                  0, here, forConverters, std::ref(ring), std::ref(decoding[0]));
+            if (!decodeHere)
+              decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout),
+                                    std::cref(plan), 0, here, forConverters, std::ref(ring),
+                                    std::ref(decoding[0]));
             if (plan.decoders == 2) {
               secondSource.emplace(second.get(), layout, kind, components);
               decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),

@@ -602,9 +602,11 @@ class RunBudget {
  public:
   explicit RunBudget(int jobs) {
     if (jobs <= 1) return;
-    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
-    const std::uint64_t available = platform::AvailableMemoryBytes();
-    budget_.emplace(jobs, available > 2 * kMargin ? available - kMargin : available);
+    budget_.emplace(jobs, [] {
+      constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
+      const std::uint64_t available = platform::AvailableMemoryBytes();
+      return available > 2 * kMargin ? available - kMargin : available;
+    });
     g_budget = &*budget_;
   }
   ~RunBudget() { g_budget = nullptr; }

@@ -51,6 +51,32 @@ TEST(PageBudgetTest, PagesInMemoryTogetherNeverExceedTheLimit) {
   }
 }
 
+TEST(PageBudgetTest, MemoryBoundIsReadOnlyWhenPagesShareMemory) {
+  int reads = 0;
+  PageBudget budget(4, [&reads] {
+    ++reads;
+    return std::uint64_t{1000};
+  });
+  budget.TakeMemory(600);
+  budget.ReturnMemory(600);
+  EXPECT_EQ(reads, 0) << "a page alone needs no bound";
+  budget.TakeMemory(600);
+  // A second page of 600 does not fit beside the first within the bound read now: it waits
+  // until the first is given back.
+  std::atomic<bool> second{false};
+  std::thread waiter([&] {
+    budget.TakeMemory(600);
+    second = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(second.load());
+  budget.ReturnMemory(600);
+  waiter.join();
+  EXPECT_TRUE(second.load());
+  budget.TakeMemory(300);
+  EXPECT_EQ(reads, 1);
+}
+
 TEST(PageBudgetTest, SlotsAreLentOnlyWhileFree) {
   PageBudget budget(3, 0);
   EXPECT_TRUE(budget.TryTakeSlot());

@@ -26,7 +26,7 @@ namespace {
 
 // The mode a newly created file gets: 0666 less the process's umask, read without changing
 // it (umask() itself would race with other threads).
-mode_t NewFileMode() {
+mode_t ReadNewFileMode() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -39,6 +39,12 @@ mode_t NewFileMode() {
     }
   }
   return 0644;
+}
+
+// The program never changes its umask, so it is read once, not for every page.
+mode_t NewFileMode() {
+  static const mode_t mode = ReadNewFileMode();
+  return mode;
 }
 
 std::string FolderOf(const std::string& path) {
