@@ -335,7 +335,7 @@ std::optional<int> RunCommandLine() {
   settings::formats::BuildFormatCatalogues();
   engine::ResetJob();
   settings::ResetSettings(true);
-  resources::BuildLanguageTable();
+  resources::UseBuiltInLanguageTable();
 
   const DesktopHooks& hooks = RegisteredDesktopHooks();
   switch (FindFirstAction(ParameterName(0))) {

@@ -11,6 +11,9 @@ LanguageTable g_languageTable;
 
 namespace {
 
+// Set by UseBuiltInLanguageTable until the first lookup builds the table.
+bool g_builtInPending = false;
+
 constexpr std::string_view kGroupMarker = "_GROUP_";
 constexpr std::string_view kEndMarker = "_END_";
 constexpr std::string_view kMissingText = "%NO_STRING_ERROR%";
@@ -45,6 +48,7 @@ void SortGroup(LanguageTable& table, LanguageGroup& group) {
 }  // namespace
 
 void ResetLanguageTable() {
+  g_builtInPending = false;
   g_languageTable = LanguageTable{};
   g_languageTable.groups.resize(1);
   g_languageTable.keys.resize(1);
@@ -52,6 +56,7 @@ void ResetLanguageTable() {
 }
 
 void BuildLanguageTableFrom(std::span<const LanguagePair> pairs) {
+  g_builtInPending = false;
   const auto isMarker = [](std::string_view text, std::string_view marker) {
     return util::ToUpperAscii(text) == marker;
   };
@@ -103,7 +108,13 @@ void BuildLanguageTableFrom(std::span<const LanguagePair> pairs) {
 
 void BuildLanguageTable() { BuildLanguageTableFrom(EnglishLanguagePairs()); }
 
+void UseBuiltInLanguageTable() {
+  ResetLanguageTable();
+  g_builtInPending = true;
+}
+
 std::string LanguageText(std::string_view group, std::string_view key) {
+  if (g_builtInPending) BuildLanguageTable();
   LanguageTable& table = g_languageTable;
   table.lastComparisons = 0;
   const std::string wantedGroup = util::ToUpperAscii(group);

@@ -8,6 +8,9 @@ namespace quarlin::resources {
 
 // Builds the in-memory table from the built-in English texts, replacing any previous table.
 void BuildLanguageTable();
+// Makes the built-in English texts the table, built at the first lookup: a run that shows no
+// text does not pay for sorting them.
+void UseBuiltInLanguageTable();
 // The text under group and key (both without regard to letter case), or "%NO_STRING_ERROR%".
 std::string LanguageText(std::string_view group, std::string_view key);
 // Replaces "%s1%".."%s4%" (any letter case) by s1..s4, in that order; an empty argument

@@ -194,6 +194,22 @@ TEST_F(LanguageTest, BuildReplacesThePreviousTable) {
   EXPECT_EQ(LanguageText("Menu", "File"), "File");
 }
 
+TEST_F(LanguageTest, TheBuiltInTableAskedForLazilyAnswersLikeOneBuiltAtOnce) {
+  const LanguagePair small[] = {{"_GROUP_", "Solo"}, {"A", "one"}, {"_END_", ""}};
+  BuildLanguageTableFrom(small);
+  UseBuiltInLanguageTable();
+  EXPECT_TRUE(g_languageTable.keys.size() <= 1) << "nothing is built before a lookup";
+  EXPECT_EQ(LanguageText("Solo", "A"), kMissing) << "the earlier table is gone";
+  EXPECT_EQ(LanguageText("Menu", "File"), "File");
+  const std::size_t keys = g_languageTable.keys.size();
+  BuildLanguageTable();
+  EXPECT_EQ(g_languageTable.keys.size(), keys);
+  // A table given afterwards is not replaced by the pending built-in one.
+  UseBuiltInLanguageTable();
+  BuildLanguageTableFrom(small);
+  EXPECT_EQ(LanguageText("Solo", "A"), "one");
+}
+
 TEST_F(LanguageTest, EntriesBeforeTheFirstGroupAndAMissingEndAreHarmless) {
   const LanguagePair odd[] = {
       {"Stray", "before any group"}, {"_GROUP_", "Last"}, {"Key", "value"}, {"Z", "zed"}};
