@@ -30,7 +30,9 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarlin-startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/in" "$work/out"
-"$imagemagick" -size 1x1 xc:'#808080' -type TrueColor -compress lzw "$work/in/1.tif"
+# 8 bits a sample, as small scans and exports mostly are; ImageMagick also writes an Orientation
+# tag, which quarlin carries into the JPEG's EXIF block.
+"$imagemagick" -size 1x1 xc:'#808080' -type TrueColor -depth 8 -compress lzw "$work/in/1.tif"
 for ((i = 2; i <= files; i++)); do cp "$work/in/1.tif" "$work/in/$i.tif"; done
 one=$work/in/1.tif
 
@@ -38,6 +40,7 @@ echo "== one process: version and a 1x1 page"
 hyperfine -N --warmup 10 --min-runs 50 \
   -n "quarlin -v" "$quarlin -v" \
   -n "quarlin 1x1" "$quarlin -q -i $one -o $work/out" \
+  -n "quarlin 1x1 --metadata=none" "$quarlin -q -i $one -o $work/out --metadata=none" \
   -n "floor 1x1" "$floor $one $work/out" \
   -n "ImageMagick 1x1" "$imagemagick $one $work/out/im.jpg"
 command -v gm >/dev/null && hyperfine -N --warmup 10 --min-runs 50 \
@@ -48,6 +51,7 @@ loop() { printf 'for f in %s/in/*.tif; do %s; done' "$work" "$1"; }
 commands=(
   -n floor "$(loop "$floor \"\$f\" $work/out")"
   -n quarlin "$(loop "$quarlin -q -i \"\$f\" -o $work/out")"
+  -n "quarlin --metadata=none" "$(loop "$quarlin -q -i \"\$f\" -o $work/out --metadata=none")"
   -n ImageMagick "$(loop "$imagemagick \"\$f\" $work/out/im.jpg")"
 )
 command -v gm >/dev/null && commands+=(-n GraphicsMagick "$(loop "gm convert \"\$f\" $work/out/gm.jpg")")

@@ -39,6 +39,9 @@ constexpr std::uint64_t kTwoDecoderPixels = std::uint64_t{1} << 20;
 // own, and as many of the run's free slots as are free up to this. lcms2 takes about as long
 // for a row as libtiff and libjpeg together, so three keep it off the page's critical path.
 constexpr unsigned kMaxBorrowedConverters = 2;
+// Threads reading a deep grey page beside the decoder's and the encoder's (which has nothing to
+// do until the page is read whole): as many of the run's free slots as are free up to this.
+constexpr unsigned kMaxBorrowedDeepReaders = 2;
 
 struct Band {
   std::vector<std::uint8_t> rows;       // as decoded
@@ -366,9 +369,11 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
   const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
   // A second decoder is a third busy thread: it takes one of the run's free slots. Deep grey
-  // is read whole by its own two threads first.
+  // is read whole first, by the decoder, a thread standing in for the idle encoder and up to
+  // two more that take free slots.
   const bool secondWanted = plan.decoders == 2 && kind != RowKind::kDeepGrey;
   const BorrowedSlots secondSlot(secondWanted ? 1 : 0);
+  const BorrowedSlots deepReaders(kind == RowKind::kDeepGrey ? kMaxBorrowedDeepReaders : 0);
   TiffHandle second;
   RowKind secondKind{};
   if (secondSlot.Count() == 1) second = ReopenPage(tiff);
@@ -393,7 +398,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
       [&](std::FILE* out) {
         BandRing ring(bands);
         JpegRowWriter writer(out);
-        RowSource source(tiff, layout, kind, components);
+        RowSource source(tiff, layout, kind, components, 2 + deepReaders.Count());
         std::optional<RowSource> secondSource;
         std::uint32_t rows = 0;
         bool encoded = false;

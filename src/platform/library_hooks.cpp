@@ -1,7 +1,8 @@
 #include "platform/library_hooks.h"
 
-#include <dlfcn.h>
+#include <link.h>
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -22,11 +23,18 @@ std::vector<Hook>& Hooks() {
   return hooks;
 }
 
+// Looked up among the objects in the process by file name, not with dlopen(RTLD_NOLOAD), which
+// reads the loader's cache and opens the library's file to find out.
 bool AlreadyLoaded(const char* soname) {
-  void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);  // NOLOAD still counted a reference
-  return true;
+  return dl_iterate_phdr(
+             [](dl_phdr_info* info, std::size_t, void* wanted) {
+               const char* path = info->dlpi_name;
+               if (path == nullptr) return 0;
+               const char* slash = std::strrchr(path, '/');
+               const char* name = slash != nullptr ? slash + 1 : path;
+               return std::strcmp(name, static_cast<const char*>(wanted)) == 0 ? 1 : 0;
+             },
+             const_cast<char*>(soname)) != 0;
 }
 
 // Claims the hooks of `soname` not run yet; they run outside the lock, since a hook calls into

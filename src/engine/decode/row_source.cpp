@@ -140,8 +140,22 @@ bool ReadDeepStrips(TIFF* tiff, const PageLayout& layout, std::uint32_t rowsPerS
   return true;
 }
 
-// Pages from this many pixels on are decoded in two halves side by side.
+// Pages from this many pixels on are decoded in shares side by side.
 constexpr std::uint64_t kSplitPixels = std::uint64_t{1} << 20;
+
+}  // namespace
+
+namespace {
+
+// One share of a deep grey page's strips, decoded on a thread of its own.
+struct DeepShare {
+  TiffHandle handle;
+  std::uint32_t first = 0, end = 0;
+  std::uint16_t low = std::numeric_limits<std::uint16_t>::max(), high = 0;
+  bool read = false;
+  PageReport report;
+  std::thread thread;
+};
 
 }  // namespace
 
@@ -157,39 +171,55 @@ bool RowSource::ReadDeepGrey() {
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
   const std::uint32_t strips = (height - 1) / rowsPerStrip + 1;
-  std::uint16_t low = std::numeric_limits<std::uint16_t>::max(), high = 0;
   // Nothing can be encoded before the page's range is known, so the encoder's share of the
-  // machine decodes the second half of the strips meanwhile, through a handle of its own.
-  std::uint32_t split = strips;
-  TiffHandle other;
-  if (strips > 1 && std::uint64_t{width} * height >= kSplitPixels) other = ReopenPage(tiff_);
-  if (other) split = strips / 2;
-  bool otherRead = true;
-  PageReport otherReport;
-  std::uint16_t otherLow = low, otherHigh = high;
-  std::thread helper;
-  if (other) {
+  // machine, and the threads the page was given, decode the other shares of the strips
+  // meanwhile, each through a handle of its own.
+  const bool large = std::uint64_t{width} * height >= kSplitPixels;
+  const unsigned threads = large ? std::min<unsigned>(deepGreyThreads_, strips) : 1;
+  std::vector<DeepShare> shares;
+  for (unsigned t = 1; t < threads; ++t) {
+    TiffHandle handle = ReopenPage(tiff_);
+    if (!handle) break;
+    shares.emplace_back().handle = std::move(handle);
+  }
+  const auto parts = static_cast<std::uint32_t>(shares.size() + 1);
+  for (std::uint32_t k = 0; k < shares.size(); ++k) {
+    shares[k].first = strips * (k + 1) / parts;
+    shares[k].end = strips * (k + 2) / parts;
+  }
+  for (DeepShare& share : shares) {
     try {
-      helper = std::thread([&] {
+      share.thread = std::thread([&share, this, rowsPerStrip] {
         BeginPageReport();
-        otherRead = ReadDeepStrips(other.get(), layout_, rowsPerStrip, split, strips, page_.get(),
-                                   otherLow, otherHigh);
-        otherReport = CurrentPageReport();
+        share.read = ReadDeepStrips(share.handle.get(), layout_, rowsPerStrip, share.first,
+                                    share.end, page_.get(), share.low, share.high);
+        share.report = CurrentPageReport();
       });
     } catch (const std::system_error&) {
-      split = strips;
+      // This thread reads the share itself, after its own.
     }
   }
-  const bool read = ReadDeepStrips(tiff_, layout_, rowsPerStrip, 0, split, page_.get(), low, high);
-  if (helper.joinable()) helper.join();
-  if (!read) return false;
-  if (!otherRead || otherReport.failed) {
-    FailPage(otherReport.reason.empty() ? std::string("the page cannot be decoded")
-                                        : otherReport.reason);
-    return false;
+  std::uint16_t low = std::numeric_limits<std::uint16_t>::max(), high = 0;
+  bool read =
+      ReadDeepStrips(tiff_, layout_, rowsPerStrip, 0, strips / parts, page_.get(), low, high);
+  for (DeepShare& share : shares) {
+    if (share.thread.joinable()) {
+      share.thread.join();
+    } else if (read) {
+      share.read = ReadDeepStrips(tiff_, layout_, rowsPerStrip, share.first, share.end, page_.get(),
+                                  share.low, share.high);
+    }
   }
-  low = std::min(low, otherLow);
-  high = std::max(high, otherHigh);
+  if (!read) return false;
+  for (const DeepShare& share : shares) {
+    if (!share.read || share.report.failed) {
+      FailPage(share.report.reason.empty() ? std::string("the page cannot be decoded")
+                                           : share.report.reason);
+      return false;
+    }
+    low = std::min(low, share.low);
+    high = std::max(high, share.high);
+  }
   if (!StretchLevels(low, high, *levels_)) {
     FailPage("out of memory for the page");
     return false;

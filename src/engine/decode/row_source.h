@@ -39,9 +39,15 @@ std::uint64_t HeldPageBytes(RowKind kind, const PageLayout& layout);
 class RowSource {
  public:
   // Rows of `components` samples (1 or 3) of the page `tiff` stands on; CMYK rows with a profile
-  // to use come as stored, four samples a pixel.
-  RowSource(TIFF* tiff, const PageLayout& layout, RowKind kind, int components)
-      : tiff_(tiff), layout_(layout), kind_(kind), components_(components) {}
+  // to use come as stored, four samples a pixel. A large deep grey page is read by up to
+  // `deepGreyThreads` threads, this one included.
+  RowSource(TIFF* tiff, const PageLayout& layout, RowKind kind, int components,
+            unsigned deepGreyThreads = 2)
+      : tiff_(tiff),
+        layout_(layout),
+        kind_(kind),
+        components_(components),
+        deepGreyThreads_(deepGreyThreads) {}
 
   // Everything the rows need first (for deep grey the whole page and its range); false, with
   // the reason in the page report, when the page cannot be decoded.
@@ -58,6 +64,7 @@ class RowSource {
   const PageLayout& layout_;
   RowKind kind_;
   int components_;
+  unsigned deepGreyThreads_;
   std::vector<std::uint8_t> stored_;       // one stored row (CMYK)
   std::unique_ptr<std::uint16_t[]> page_;  // the whole page (deep grey), not zeroed first
   std::unique_ptr<GreyLevels> levels_;

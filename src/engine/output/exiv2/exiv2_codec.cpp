@@ -44,7 +44,7 @@ bool IsLocation(const Exiv2::Iptcdatum& datum) {
 }
 
 bool XmpWithoutLocation(const std::string& packet, std::string& result) {
-  PrepareExiv2();
+  PrepareXmp();
   try {
     Exiv2::XmpData data;
     if (Exiv2::XmpParser::decode(data, packet) != 0) return false;

@@ -25,10 +25,13 @@ void LockXmp(void*, bool lock) {
 
 void PrepareExiv2() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize(LockXmp, nullptr);
-  });
+  std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+void PrepareXmp() {
+  PrepareExiv2();
+  static std::once_flag once;
+  std::call_once(once, [] { Exiv2::XmpParser::initialize(LockXmp, nullptr); });
 }
 
 }  // namespace quarlin::engine
