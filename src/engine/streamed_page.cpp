@@ -198,14 +198,15 @@ struct BandPlan {
   bool InPlace() const { return decodedBytes == rowBytes; }
 };
 
-// Converts rows to sRGB; RGB rows in place through a memo of the colours seen last. One for
-// each thread that converts.
+// Converts rows to sRGB through a memo of the colours seen last: RGB rows in place, CMYK rows
+// into the RGB rows beside them. One for each thread that converts.
 class RowConverter {
  public:
   RowConverter(const ColourTransform& toSrgb, const BandPlan& plan) : toSrgb_(toSrgb), plan_(plan) {
-    if (!plan.InPlace() || plan.rowBytes != std::size_t{plan.width} * 3) return;
+    const std::size_t inBytes = plan.decodedBytes / plan.width;
+    if (plan.rowBytes != std::size_t{plan.width} * 3 || (inBytes != 3 && inBytes != 4)) return;
     try {
-      memo_.emplace(toSrgb);
+      memo_.emplace(toSrgb, static_cast<unsigned>(inBytes));
     } catch (const std::bad_alloc&) {
       // Without the memo every pixel goes to lcms2: slower, the same pixels.
     }
@@ -214,12 +215,11 @@ class RowConverter {
   // Row `r` of `band`, into its converted rows when they are apart.
   void Apply(Band& band, unsigned r) {
     std::uint8_t* line = band.rows.data() + r * plan_.decodedBytes;
+    std::uint8_t* out = plan_.InPlace() ? line : band.converted.data() + r * plan_.rowBytes;
     if (memo_) {
-      memo_->Apply(line, plan_.width);
-    } else if (plan_.InPlace()) {
-      toSrgb_.Apply(line, line, plan_.width);
+      memo_->Apply(line, out, plan_.width);
     } else {
-      toSrgb_.Apply(line, band.converted.data() + r * plan_.rowBytes, plan_.width);
+      toSrgb_.Apply(line, out, plan_.width);
     }
   }
 

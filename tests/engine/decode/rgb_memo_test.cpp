@@ -1,5 +1,5 @@
-// The memo of recent colours in front of an RGB transform gives exactly the transform's pixels,
-// whatever the rows repeat or collide in its table.
+// The memo of recent colours in front of an RGB or CMYK transform gives exactly the
+// transform's pixels, whatever the rows repeat or collide in its table.
 
 #include "engine/decode/rgb_memo.h"
 
@@ -20,8 +20,11 @@ TEST(RgbMemoTest, RowsComeOutAsTheTransformGivesThem) {
   const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
   ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
   std::string why;
-  const ColourTransform transform = RowsToSrgb(adobe, false, why);
-  ASSERT_TRUE(transform) << why;
+  const ColourTransform rgb = RowsToSrgb(adobe, false, why);
+  ASSERT_TRUE(rgb) << why;
+  const ColourTransform cmyk =
+      CmykToSrgb(test::CmykPrinterIcc(), TransformInput::kCmyk8, TransformOutput::kRgb8, why);
+  ASSERT_TRUE(cmyk) << why;
 
   std::uint32_t state = 88172645U;
   const auto noise = [&state] {
@@ -56,18 +59,31 @@ TEST(RgbMemoTest, RowsComeOutAsTheTransformGivesThem) {
        }},
       {"no pixels", 0, [](std::uint32_t, std::uint32_t, unsigned) { return std::uint8_t{0}; }},
   };
-  for (const Case& c : cases) {
-    RgbMemo memo(transform);
-    // Rows one after the other through the same memo, as a converter thread takes them.
-    for (std::uint32_t y = 0; y < 6; ++y) {
-      std::vector<std::uint8_t> row(std::size_t{c.width} * 3);
-      for (std::uint32_t x = 0; x < c.width; ++x) {
-        for (unsigned s = 0; s < 3; ++s) row[std::size_t{x} * 3 + s] = c.sample(x, y, s);
+  struct Transform {
+    const char* name;
+    const ColourTransform* transform;
+    unsigned inBytes;
+  };
+  const Transform transforms[] = {{"RGB in place", &rgb, 3}, {"CMYK", &cmyk, 4}};
+  for (const Transform& t : transforms) {
+    for (const Case& c : cases) {
+      RgbMemo memo(*t.transform, t.inBytes);
+      // Rows one after the other through the same memo, as a converter thread takes them.
+      for (std::uint32_t y = 0; y < 6; ++y) {
+        std::vector<std::uint8_t> row(std::size_t{c.width} * t.inBytes);
+        for (std::uint32_t x = 0; x < c.width; ++x) {
+          for (unsigned s = 0; s < t.inBytes; ++s) {
+            row[std::size_t{x} * t.inBytes + s] = c.sample(x, y, s % 3);
+          }
+        }
+        std::vector<std::uint8_t> expected(std::size_t{c.width} * 3);
+        t.transform->Apply(row.data(), expected.data(), c.width);
+        std::vector<std::uint8_t> out(expected.size());
+        std::uint8_t* to = t.inBytes == 3 ? row.data() : out.data();
+        memo.Apply(row.data(), to, c.width);
+        EXPECT_EQ(std::vector<std::uint8_t>(to, to + expected.size()), expected)
+            << t.name << ", " << c.name << ", row " << y;
       }
-      std::vector<std::uint8_t> expected(row.size());
-      transform.Apply(row.data(), expected.data(), c.width);
-      memo.Apply(row.data(), c.width);
-      EXPECT_EQ(row, expected) << c.name << ", row " << y;
     }
   }
 }
