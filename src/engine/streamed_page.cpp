@@ -417,10 +417,11 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
             RestorePageReport(pageSoFar);
           }
           try {
-            if (!decodeHere)
+            if (!decodeHere) {
               decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout),
                                     std::cref(plan), 0, here, forConverters, std::ref(ring),
                                     std::ref(decoding[0]));
+            }
             if (plan.decoders == 2) {
               secondSource.emplace(second.get(), layout, kind, components);
               decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),
