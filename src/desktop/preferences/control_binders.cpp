@@ -70,12 +70,12 @@ void BuildList(Row& row, QWidget* parent, int y) {
 }
 
 void FillList(Row& row) {
-  const RowSpec& spec = *row.rowSpec;
+  const RowSpec& rowSpec = *row.rowSpec;
   QComboBox* list = ListOf(row);
   list->clear();
-  for (std::size_t i = 0; i < spec.values.size(); ++i) {
-    list->addItem(QText(Pref(spec.values[i])),
-                  i < spec.itemData.size() ? spec.itemData[i] : static_cast<int>(i));
+  for (std::size_t i = 0; i < rowSpec.values.size(); ++i) {
+    list->addItem(QText(Pref(rowSpec.values[i])),
+                  i < rowSpec.itemData.size() ? rowSpec.itemData[i] : static_cast<int>(i));
   }
   SelectIndex(list, row.setting != kNoSetting ? ReadNumber(row.setting) : 0);
 }
@@ -264,12 +264,12 @@ int SliderOffset(const Row& row) {
 }
 
 void AddSliderAndSpin(Row& row, QWidget* parent, int y, bool hundredths) {
-  const RowSpec& spec = *row.rowSpec;
+  const RowSpec& rowSpec = *row.rowSpec;
   const int offset = SliderOffset(row);
   row.slider = new QSlider(Qt::Horizontal, parent);
   row.slider->setGeometry(kControlX, y, 170, kControlHeight);
-  row.slider->setRange(spec.minimum - offset, spec.maximum - offset);
-  row.spin = new SpinField(parent, spec.minimum, spec.maximum, hundredths);
+  row.slider->setRange(rowSpec.minimum - offset, rowSpec.maximum - offset);
+  row.spin = new SpinField(parent, rowSpec.minimum, rowSpec.maximum, hundredths);
   row.spin->setGeometry(340, y, 70, kControlHeight);
 }
 
