@@ -476,7 +476,10 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
           ring.Stop();
           for (std::thread& decoder : decoders) decoder.join();
         }
-        const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed;
+        // An error libtiff raised on this thread, while it read the page's directory or its
+        // tags, damages the page as much as one a decoder heard.
+        const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed &&
+                             !CurrentPageReport().failed;
         if (encoded && decoded) encoded = writer.Finish();
         if (!encoded && encoding.empty()) encoding = writer.Problem();
         return encoded && decoded;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/iptc_fixtures.h"
 #include "support/test_support.h"
 
 namespace quarlin::console {
@@ -19,9 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 2x2 8-bit RGB page, with an Orientation tag when asked (as many scanners and converters
-// write), which the page's EXIF block carries.
-void WriteRgbPage(const std::string& path, bool orientation) {
+// What a 2x2 page carries besides its pixels.
+enum class Tags { kNone, kOrientation, kIptc };
+
+// A 2x2 8-bit RGB page, with an Orientation tag (as many scanners and converters write), whose
+// EXIF block the program writes itself, or with an IPTC block too, which needs exiv2.
+void WriteRgbPage(const std::string& path, Tags tags) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr) << path;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
@@ -32,7 +36,11 @@ void WriteRgbPage(const std::string& path, bool orientation) {
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
-  if (orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  if (tags != Tags::kNone) TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  if (tags == Tags::kIptc) {
+    const std::vector<std::uint8_t> iptc = test::IptcBlock(test::HarbourDatasets());
+    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptc.size()), iptc.data());
+  }
   unsigned char row[6] = {200, 100, 50, 10, 20, 30};
   for (std::uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row, y, 0), 1);
   TIFFClose(tif);
@@ -56,8 +64,9 @@ std::set<std::string> LoadedLibraries(const fs::path& folder) {
 
 TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUseThem) {
   const test::TempDir dir;
-  WriteRgbPage(dir / "plain.tif", false);
-  WriteRgbPage(dir / "tagged.tif", true);
+  WriteRgbPage(dir / "plain.tif", Tags::kNone);
+  WriteRgbPage(dir / "tagged.tif", Tags::kOrientation);
+  WriteRgbPage(dir / "iptc.tif", Tags::kIptc);
   const std::vector<std::string> kPixelSteps = {"libfreeimage"};
   const std::vector<std::string> kDrawing = {"libfreeimage", "libcairo", "libfontconfig"};
   const std::vector<std::string> kText = {"libfreeimage", "libcairo", "libpango-1",
@@ -75,8 +84,9 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
   const std::vector<Case> cases = {
       {"version", {"-v"}, "", kNone},
       {"plain page", {}, "plain.tif", kNone},
-      {"page with an EXIF block", {}, "tagged.tif", kMetadata},
-      {"page with its EXIF block left out", {"--metadata=none"}, "tagged.tif", kNone},
+      {"page with an Orientation tag", {}, "tagged.tif", kNone},
+      {"page with an IPTC block", {}, "iptc.tif", kMetadata},
+      {"page with its metadata left out", {"--metadata=none"}, "iptc.tif", kNone},
       {"resize", {"--width=1", "--height=1"}, "plain.tif", kPixelSteps},
       {"frame", {"--fr-solid-left=1"}, "plain.tif", kDrawing},
       {"text watermark", {"--wm-text=Hi"}, "plain.tif", kText},
@@ -106,22 +116,46 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
 
 TEST(LibraryLoadingTest, WithoutItsMetadataModuleTheProgramConvertsWhatNeedsNoneAndSaysWhatToDo) {
   const test::TempDir dir;
-  WriteRgbPage(dir / "plain.tif", false);
-  WriteRgbPage(dir / "tagged.tif", true);
+  WriteRgbPage(dir / "plain.tif", Tags::kNone);
+  WriteRgbPage(dir / "tagged.tif", Tags::kOrientation);
+  WriteRgbPage(dir / "iptc.tif", Tags::kIptc);
   const std::string alone = dir / "quarlin";
   fs::copy_file(QUARLIN_BINARY, alone);
   fs::create_directories(dir / "out");
 
-  EXPECT_EQ(test::RunProgram({alone, "-q", "-i", dir / "plain.tif", "-o", dir / "out"}).exitStatus,
-            0);
-  EXPECT_TRUE(fs::exists(dir / "out/plain.jpg"));
+  for (const char* name : {"plain", "tagged"}) {
+    SCOPED_TRACE(name);
+    const std::string input = dir / (std::string(name) + ".tif");
+    EXPECT_EQ(test::RunProgram({alone, "-q", "-i", input, "-o", dir / "out"}).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / (std::string(name) + ".jpg")));
+  }
   const test::RunResult run =
-      test::RunProgram({alone, "-q", "-i", dir / "tagged.tif", "-o", dir / "out"});
+      test::RunProgram({alone, "-q", "-i", dir / "iptc.tif", "-o", dir / "out"});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.errors.rfind("Error: cannot load the metadata module quarlin-metadata.so", 0), 0u)
-      << run.errors;
-  EXPECT_NE(run.errors.find("--metadata=none"), std::string::npos) << run.errors;
-  EXPECT_FALSE(fs::exists(dir / "out/tagged.jpg"));
+  // Named where the package puts it, from the program's folder, and beside the program.
+  const std::string installed =
+      (dir.path().parent_path() / QUARLIN_MODULE_DIR / "quarlin-metadata.so").string();
+  EXPECT_EQ(test::Lines(run.errors),
+            std::vector<std::string>{
+                "Error: cannot load the metadata module quarlin-metadata.so, which writes EXIF, "
+                "XMP and IPTC blocks, so the run stops before the page that needs it is written "
+                "(looked for " +
+                installed + " and " + (dir / "quarlin-metadata.so") +
+                "): put quarlin-metadata.so beside the program, install the program again, or "
+                "convert with --metadata=none"});
+  EXPECT_FALSE(fs::exists(dir / "out/iptc.jpg"));
+
+  // A file of that name that is no module is named with the loader's reason.
+  test::WriteFile(dir / "quarlin-metadata.so", "not a module");
+  const test::RunResult broken =
+      test::RunProgram({alone, "-q", "-i", dir / "iptc.tif", "-o", dir / "out"});
+  EXPECT_EQ(broken.exitStatus, 1);
+  const std::string beside = dir / "quarlin-metadata.so";
+  EXPECT_NE(
+      broken.errors.find("(looked for " + installed + " and " + beside + "; " + beside + ": "),
+      std::string::npos)
+      << broken.errors;
+  EXPECT_FALSE(fs::exists(dir / "out/iptc.jpg"));
 }
 
 }  // namespace

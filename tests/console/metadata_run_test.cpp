@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/iptc_fixtures.h"
+#include "engine/output/metadata_codec.h"
+#include "engine/output/page_exif.h"
 #include "support/test_support.h"
 
 namespace quarlin::console {
@@ -98,6 +101,44 @@ void WritePage(const std::string& path, const Tags& tags) {
     ASSERT_EQ(TIFFRewriteDirectory(tif), 1);
   }
   TIFFClose(tif);
+}
+
+// A 1x1 page as converters write it: 8-bit RGB, 72 dpi and Orientation 1.
+void WriteTinyPage(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  unsigned char pixel[3] = {128, 128, 128};
+  ASSERT_EQ(TIFFWriteScanline(tif, pixel, 0, 0), 1);
+  TIFFClose(tif);
+}
+
+// Takes the EXIF segment's payload out of a JPEG file's bytes; empty when it has none.
+std::string TakeExifSegment(std::string& jpeg) {
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xDA) break;  // the pixels follow
+    const std::size_t length =
+        static_cast<unsigned char>(jpeg[at + 2]) * 256U + static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
+      std::string payload = jpeg.substr(at + 4, length - 2);
+      jpeg.erase(at, length + 2);
+      return payload;
+    }
+    at += length + 2;
+  }
+  return {};
 }
 
 // exiftool's reading of a file: group:tag -> value, numbers as numbers.
@@ -324,6 +365,51 @@ TEST_F(MetadataRunTest, APageWithoutTagsGetsNoExifBlock) {
   const auto exif = ExifTool(dir_ / "out/plain.jpg");
   EXPECT_FALSE(HasGroup(exif, "IFD0"));
   EXPECT_FALSE(HasGroup(exif, "ExifIFD"));
+}
+
+// A page with only the tags most scanners write gets its EXIF block without exiv2 being loaded:
+// the file must be the very one the exiv2 path wrote, that block in the page without metadata.
+TEST_F(MetadataRunTest, APageWithPlainTagsGetsTheFileTheExiv2PathWrote) {
+  Tags plain;
+  plain.exif = plain.gps = false;
+  plain.iptc.clear();
+  WritePage(dir_ / "tagged.tif", plain);
+  WriteTinyPage(dir_ / "tiny.tif");
+  fs::create_directories(dir_.path() / "bare");
+  for (const std::string name : {"tiny", "tagged"}) {
+    SCOPED_TRACE(name);
+    const std::string input = dir_ / (name + ".tif");
+    ASSERT_EQ(test::RunQuarlin({"-q", "-i", input, "-o", dir_ / "out"}).exitStatus, 0);
+    ASSERT_EQ(
+        test::RunQuarlin({"-q", "-i", input, "-o", dir_ / "bare", "--metadata=none"}).exitStatus,
+        0);
+    std::string written = test::ReadFile(dir_.path() / "out" / (name + ".jpg"));
+    const std::string bare = test::ReadFile(dir_.path() / "bare" / (name + ".jpg"));
+
+    // The block says what the JPEG says: its size and the density of its JFIF segment.
+    TIFF* tif = TIFFOpen(input.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const engine::PageExif exif = engine::ReadPageExif(tif);
+    engine::WrittenPage page;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height);
+    TIFFClose(tif);
+    const auto jfif = test::JpegSegments(written, 0xE0);
+    ASSERT_EQ(jfif.size(), 1u);
+    ASSERT_GE(jfif[0].size(), 12u);
+    ASSERT_EQ(jfif[0][7], 1) << "density in dots per inch";
+    page.dpiX = jfif[0][8] * 256 + jfif[0][9];
+    page.dpiY = jfif[0][10] * 256 + jfif[0][11];
+    std::vector<const engine::ExifField*> fields;
+    for (const engine::ExifField& field : exif.fields) fields.push_back(&field);
+    std::string problem;
+    const std::vector<std::uint8_t> reference =
+        engine::Metadata().encodeExif(fields, page, problem);
+    ASSERT_FALSE(reference.empty()) << problem;
+
+    EXPECT_EQ(TakeExifSegment(written), std::string(reference.begin(), reference.end()));
+    EXPECT_EQ(written, bare);
+  }
 }
 
 }  // namespace

@@ -421,6 +421,32 @@ TEST_F(StreamedPageTest, ACutStripFailsThePageAndWritesNothing) {
   }
 }
 
+// libtiff refuses a tag value while it reads a page's directory and reads on: the page is
+// damaged, whichever path it takes and however often its directory was looked at before.
+TEST_F(StreamedPageTest, APageWhoseDirectoryLibtiffFaultsFailsOnEitherPath) {
+  const test::FixturePage plain = test::RgbPage(
+      48, 40, 8, [](unsigned x, unsigned y, unsigned c) { return (3 * x + y + 70 * c) & 0xFF; });
+  const std::string input = Path("scan.tif");
+  ASSERT_TRUE(test::WriteTiff(input, {plain, plain}));
+  ASSERT_TRUE(test::SetStoredShort(input, 1, TIFFTAG_RESOLUTIONUNIT, 7));
+  for (const bool whole : {false, true}) {
+    const fs::path out = dir_.path() / (whole ? "whole" : "streamed");
+    fs::create_directory(out);
+    RunContext run = test::PrepareJpegRun(out.string());
+    run.settings.doImageFlipVertical = whole ? 1 : 0;
+    FileContext file;
+    file.inputPath = input;
+    const FileOutcome outcome = ConvertFile(run, file);
+    ASSERT_EQ(outcome.pages.size(), 2U);
+    EXPECT_TRUE(outcome.pages[0].outcome == Outcome::kConverted) << whole;
+    EXPECT_TRUE(outcome.pages[1].outcome == Outcome::kFailed) << whole;
+    EXPECT_NE(outcome.pages[1].reason.find("Bad value 7 for \"ResolutionUnit\""), std::string::npos)
+        << outcome.pages[1].reason;
+    EXPECT_TRUE(fs::exists(out / "scan[1].jpg")) << whole;
+    EXPECT_FALSE(fs::exists(out / "scan[2].jpg")) << whole;
+  }
+}
+
 TEST_F(StreamedPageTest, TheWorkerStreamsPlainPagesIntoTheSameFiles) {
   std::vector<test::FixturePage> pages;
   pages.push_back(test::RgbPage(

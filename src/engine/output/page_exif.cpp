@@ -7,6 +7,7 @@
 #include "engine/decode/page_messages.h"
 #include "engine/output/metadata_codec.h"
 #include "engine/output/page_iptc.h"
+#include "engine/output/plain_exif.h"
 
 namespace quarlin::engine {
 
@@ -270,8 +271,11 @@ std::vector<std::uint8_t> BuildExifBlock(const PageExif& exif, int metadata,
     fields.erase(longest);
   };
   while (!fields.empty() && EncodedSize(fields) > kJpegSegmentPayload) dropLongest();
+  // Most pages carry only the plain tags, whose block needs no exiv2 to be loaded.
+  std::vector<std::uint8_t> block = PlainExifBlock(fields, page);
+  if (!block.empty()) return block;
   std::string problem;
-  std::vector<std::uint8_t> block = Metadata().encodeExif(fields, page, problem);
+  block = Metadata().encodeExif(fields, page, problem);
   while (!block.empty() && block.size() > kJpegSegmentPayload && !fields.empty()) {
     dropLongest();
     block = Metadata().encodeExif(fields, page, problem);
