@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/decode/colour_transform.h"
 #include "engine/decode/loading.h"
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
@@ -234,6 +236,42 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
     }
     g_budget = nullptr;
   }
+}
+
+// The profile with the data of its tag `tag` made unreadable, its table of tags intact.
+std::vector<std::uint8_t> WithUnreadableTag(std::vector<std::uint8_t> profile, const char* tag) {
+  const auto word = [&profile](std::size_t at) {
+    return std::uint32_t{profile[at]} << 24 | std::uint32_t{profile[at + 1]} << 16 |
+           std::uint32_t{profile[at + 2]} << 8 | profile[at + 3];
+  };
+  const std::uint32_t tags = word(128);
+  for (std::uint32_t i = 0; i < tags; ++i) {
+    const std::size_t entry = 132 + std::size_t{i} * 12;
+    if (std::memcmp(&profile[entry], tag, 4) == 0) {
+      std::memcpy(&profile[word(entry + 4)], "????", 4);  // a type no reader knows
+    }
+  }
+  return profile;
+}
+
+TEST_F(StreamedPageTest, AProfileReadButNotUsableForATransformGivesTheWholePageFile) {
+  // lcms2 opens the profile and finds every tag it needs, but making the transform fails: the
+  // page, whose transform is made while its first rows decode, is written as if it had none.
+  const std::vector<std::uint8_t> damaged = WithUnreadableTag(test::SrgbIcc(), "rTRC");
+  std::string why;
+  ASSERT_TRUE(ProfileProblem(damaged, ProfileSpace::kRgb).empty());
+  ASSERT_FALSE(RowsToSrgb(damaged, false, why));
+  test::FixturePage page = test::RgbPage(
+      120, 300, 8, [](unsigned x, unsigned y, unsigned c) { return (x * (c + 1) + y) & 0xFF; });
+  page.iccProfile = damaged;
+  const std::string input = Path("damaged-profile.tif");
+  ASSERT_TRUE(test::WriteTiff(input, {page}));
+  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 90), kIccSrgb));
+  std::string problem;
+  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 90), problem, kIccSrgb))
+      << problem;
+  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
 }
 
 TEST_F(StreamedPageTest,
