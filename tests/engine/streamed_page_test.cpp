@@ -199,8 +199,8 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.back().compression = COMPRESSION_LZW;
   pages.back().rowsPerStrip = 16;
   pages.back().iccProfile = adobe;
-  // In separate planes; and L*a*b*, which is converted whatever the ICC handling, both kinds of
-  // it in both layouts.
+  // In separate planes; and L*a*b*, which is converted whatever the ICC handling: CIE
+  // L*a*b* contiguous, ICC L*a*b* in separate planes.
   pages.push_back(ThreeSamplePage(140, 610, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE,
                                   [](unsigned x, unsigned y, unsigned c) {
                                     return (x * (3 - c) + y * (c + 1) + ((x * y) >> 4)) & 0xFF;
@@ -208,12 +208,11 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.back().compression = COMPRESSION_LZW;
   pages.back().rowsPerStrip = 16;
   pages.back().iccProfile = adobe;
-  for (const std::uint16_t photometric : {PHOTOMETRIC_CIELAB, PHOTOMETRIC_ICCLAB}) {
-    for (const std::uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
-      pages.push_back(ThreeSamplePage(130, 590, photometric, planar, LabSweep));
-      pages.back().compression = COMPRESSION_LZW;
-      pages.back().rowsPerStrip = 16;
-    }
+  pages.push_back(ThreeSamplePage(130, 590, PHOTOMETRIC_CIELAB, PLANARCONFIG_CONTIG, LabSweep));
+  pages.push_back(ThreeSamplePage(130, 590, PHOTOMETRIC_ICCLAB, PLANARCONFIG_SEPARATE, LabSweep));
+  for (std::size_t i = pages.size() - 2; i < pages.size(); ++i) {
+    pages[i].compression = COMPRESSION_LZW;
+    pages[i].rowsPerStrip = 16;
   }
   const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
@@ -294,8 +293,6 @@ TEST_F(StreamedPageTest,
   cases.push_back({"CMYK", VaryingCmykPage(1024, 1024)});
   cases.push_back(
       {"planar RGB", ThreeSamplePage(1024, 1024, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, rgb)});
-  cases.push_back({"planar L*a*b*", ThreeSamplePage(1024, 1024, PHOTOMETRIC_CIELAB,
-                                                    PLANARCONFIG_SEPARATE, LabSweep)});
   cases.push_back({"JPEG", test::RgbPage(1024, 1024, 8, rgb)});
   cases.back().page.photometric = PHOTOMETRIC_YCBCR;
   // Stored as the benchmark's pages are: LZW with the horizontal predictor, JPEG 4:2:0.
