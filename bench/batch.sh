@@ -61,12 +61,12 @@ export QUARLIN=$quarlin OUT=$out SCAN=$scan
 vips_pages_in_turn() {
   local p
   for ((p = 0; p < 20; p++)); do
-    VIPS_CONCURRENCY=1 vips copy "$SCAN[page=$p]" "$OUT/page-$((p + 1)).jpg[Q=95,subsample-mode=off]"
+    VIPS_CONCURRENCY=1 vips copy "${SCAN}[page=$p]" "$OUT/page-$((p + 1)).jpg[Q=95,subsample-mode=off]"
   done
 }
 vips_pages_at_once() {
   seq 0 19 | xargs -P "$cores" -I{} env VIPS_CONCURRENCY=1 \
-    vips copy "$SCAN[page={}]" "$OUT/page-{}.jpg[Q=95,subsample-mode=off]"
+    vips copy "${SCAN}[page={}]" "$OUT/page-{}.jpg[Q=95,subsample-mode=off]"
 }
 export -f vips_pages_in_turn vips_pages_at_once
 export cores
@@ -75,15 +75,17 @@ quality=(--jpg-quality=95 --jpg-chroma=none)
 echo "== 20-page scan, median of $runs runs, $cores cores"
 read -r floor_t floor_m < <(measure 20 "$tools/floor" "$scan" "$out")
 read -r q_t q_m < <(measure 20 "$quarlin" -q -i "$scan" -o "$out" "${quality[@]}")
-read -r q1_t q1_m < <(measure 20 "$quarlin" -q -i "$scan" -o "$out" "${quality[@]}" --jobs=1)
-read -r q8_t q8_m < <(measure 20 "$quarlin" -q -i "$scan" -o "$out" "${quality[@]}" --jobs=8)
-read -r vt_t vt_m < <(measure 20 bash -c vips_pages_in_turn)
-read -r va_t va_m < <(measure 20 bash -c vips_pages_at_once)
+read -r q1_t _ < <(measure 20 "$quarlin" -q -i "$scan" -o "$out" "${quality[@]}" --jobs=1)
+read -r _ q8_m < <(measure 20 "$quarlin" -q -i "$scan" -o "$out" "${quality[@]}" --jobs=8)
+read -r vt_t _ < <(measure 20 bash -c vips_pages_in_turn)
+read -r va_t _ < <(measure 20 bash -c vips_pages_at_once)
 vips_best=$(awk -v a="$vt_t" -v b="$va_t" 'BEGIN { print (a < b) ? a : b }')
 
 echo "== 200 small files, median of $runs runs"
-read -r f_t f_m < <(measure 200 "$quarlin" -q --input-folder="$small" -o "$out" "${quality[@]}")
-read -r x_t x_m < <(measure 200 bash -c \
+read -r f_t _ < <(measure 200 "$quarlin" -q --input-folder="$small" -o "$out" "${quality[@]}")
+# The inner shell expands its own variables: $0 is the folder, the others are exported.
+# shellcheck disable=SC2016
+read -r x_t _ < <(measure 200 bash -c \
   'find "$0" -name "*.tif" -print0 | xargs -0 -P "$cores" -I{} "$QUARLIN" -q -i {} -o "$OUT" --jpg-quality=95 --jpg-chroma=none' "$small")
 
 page_mib=$(awk 'BEGIN { printf "%.1f", 2480 * 3508 * 3 / 1048576 }')

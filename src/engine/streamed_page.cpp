@@ -198,15 +198,27 @@ struct BandPlan {
   bool InPlace() const { return decodedBytes == rowBytes; }
 };
 
-// Converts rows to sRGB through a memo of the colours seen last: RGB rows in place, CMYK rows
-// into the RGB rows beside them. One for each thread that converts.
+// How a page's rows become sRGB: through `transform`, and for stored L*a*b* rows first through
+// `labEncoding` (LabEncodingTable), which gives each sample the encoding the transform takes.
+struct RowColour {
+  ColourTransform transform;
+  std::vector<std::uint16_t> labEncoding;
+
+  explicit operator bool() const noexcept { return static_cast<bool>(transform); }
+  const std::uint16_t* Encoding() const {
+    return labEncoding.empty() ? nullptr : labEncoding.data();
+  }
+};
+
+// Converts rows to sRGB through a memo of the colours seen last: RGB and L*a*b* rows in place,
+// CMYK rows into the RGB rows beside them. One for each thread that converts.
 class RowConverter {
  public:
-  RowConverter(const ColourTransform& toSrgb, const BandPlan& plan) : toSrgb_(toSrgb), plan_(plan) {
+  RowConverter(const RowColour& toSrgb, const BandPlan& plan) : toSrgb_(toSrgb), plan_(plan) {
     const std::size_t inBytes = plan.decodedBytes / plan.width;
     if (plan.rowBytes != std::size_t{plan.width} * 3 || (inBytes != 3 && inBytes != 4)) return;
     try {
-      memo_.emplace(toSrgb, static_cast<unsigned>(inBytes));
+      memo_.emplace(toSrgb.transform, static_cast<unsigned>(inBytes), toSrgb.Encoding());
     } catch (const std::bad_alloc&) {
       // Without the memo every pixel goes to lcms2: slower, the same pixels.
     }
@@ -218,15 +230,22 @@ class RowConverter {
     std::uint8_t* out = plan_.InPlace() ? line : band.converted.data() + r * plan_.rowBytes;
     if (memo_) {
       memo_->Apply(line, out, plan_.width);
+    } else if (const std::uint16_t* encoding = toSrgb_.Encoding()) {
+      encoded_.resize(std::size_t{plan_.width} * 3);
+      for (std::size_t i = 0; i < encoded_.size(); ++i) {
+        encoded_[i] = encoding[(i % 3) * 256 + line[i]];
+      }
+      toSrgb_.transform.Apply(encoded_.data(), out, plan_.width);
     } else {
-      toSrgb_.Apply(line, out, plan_.width);
+      toSrgb_.transform.Apply(line, out, plan_.width);
     }
   }
 
  private:
-  const ColourTransform& toSrgb_;
+  const RowColour& toSrgb_;
   const BandPlan& plan_;
   std::optional<RgbMemo> memo_;
+  std::vector<std::uint16_t> encoded_;  // without the memo, a row of L*a*b* for lcms2
 };
 
 // Decodes bands first, first + decoders, ... of the page; the decoding report of this thread
@@ -234,7 +253,7 @@ class RowConverter {
 // left for the converter threads when `forConverters`. A failure stops the ring, and so the
 // encoder and the other threads.
 void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& plan,
-                 std::size_t first, const ColourTransform* here, bool forConverters, BandRing& ring,
+                 std::size_t first, const RowColour* here, bool forConverters, BandRing& ring,
                  PageReport& report) {
   BeginPageReport();
   std::optional<RowConverter> converter;
@@ -257,7 +276,7 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
 }
 
 // Converts decoded bands to sRGB until the ring stops.
-void ConvertBands(const ColourTransform& toSrgb, const BandPlan& plan, BandRing& ring) {
+void ConvertBands(const RowColour& toSrgb, const BandPlan& plan, BandRing& ring) {
   RowConverter converter(toSrgb, plan);
   while (Band* band = ring.TakeUnconverted()) {
     for (unsigned r = 0; r < band->count; ++r) converter.Apply(*band, r);
@@ -269,7 +288,7 @@ void ConvertBands(const ColourTransform& toSrgb, const BandPlan& plan, BandRing&
 // stopped.
 class Converters {
  public:
-  Converters(const ColourTransform& toSrgb, const BandPlan& plan, unsigned wanted, BandRing& ring) {
+  Converters(const RowColour& toSrgb, const BandPlan& plan, unsigned wanted, BandRing& ring) {
     for (unsigned i = 0; i < wanted; ++i) {
       try {
         threads_.emplace_back(ConvertBands, std::cref(toSrgb), std::cref(plan), std::ref(ring));
@@ -342,11 +361,22 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   // Converted to sRGB row by row when that is asked and the page's profile allows it, and
   // CMYK pages with a profile to use always (without, the plain formula gives their colours);
   // deep grey pages are left to the whole-page path for it.
-  ColourTransform toSrgb;
+  RowColour toSrgb;
   const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
-  if (kind == RowKind::kCmykProfiled) {
+  if (kind == RowKind::kLab) {
+    // L*a*b* is always converted, as the whole-page decoder does.
     std::string why;
-    toSrgb = CmykToSrgb(layout.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why);
+    toSrgb.transform = LabPageToSrgb(tiff, TransformOutput::kRgb8, why);
+    if (!toSrgb) {
+      FailPage("the page's colours cannot be converted: " + why);
+      problem = "the page's colours cannot be converted";
+      return false;
+    }
+    toSrgb.labEncoding = LabEncodingTable(8, layout.photometric == PHOTOMETRIC_ICCLAB);
+  } else if (kind == RowKind::kCmykProfiled) {
+    std::string why;
+    toSrgb.transform =
+        CmykToSrgb(layout.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why);
     if (!toSrgb) {
       NotePage("the page's ICC profile is not used (" + why +
                "); its CMYK colours are converted by the plain formula");
@@ -354,7 +384,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
     }
   } else if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
     std::string why;
-    toSrgb = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
+    toSrgb.transform = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
   }
   const PageColour colour = toSrgb ? PageColour::kSrgb : PageColour::kAsStored;
   JpegPageHeader header;
@@ -404,7 +434,7 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         bool encoded = false;
         {
           const Converters converting(toSrgb, plan, converters, ring);
-          const ColourTransform* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
+          const RowColour* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
           const bool forConverters = converting.Running();
           std::vector<std::thread> decoders;
           // A page of one band is decoded whole before its first row can be encoded, so a
@@ -446,7 +476,10 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
           ring.Stop();
           for (std::thread& decoder : decoders) decoder.join();
         }
-        const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed;
+        // An error libtiff raised on this thread, while it read the page's directory or its
+        // tags, damages the page as much as one a decoder heard.
+        const bool decoded = rows == layout.height && !decoding[0].failed && !decoding[1].failed &&
+                             !CurrentPageReport().failed;
         if (encoded && decoded) encoded = writer.Finish();
         if (!encoded && encoding.empty()) encoding = writer.Problem();
         return encoded && decoded;

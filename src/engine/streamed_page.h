@@ -23,8 +23,9 @@ namespace quarlin::engine {
 bool PipelineKeepsPixels(const settings::Settings& settings, int formatCode, int bitDepth);
 
 // True when libtiff can hand the page over row by row as the JPEG encoder takes them (see
-// RowKind: 8-bit RGB or min-is-black grey, JPEG-compressed YCbCr, 8-bit CMYK, 16-bit grey, in
-// strips), carrying nothing but its profile and resolution; `kind` says which.
+// RowKind: 8-bit RGB or min-is-black grey, JPEG-compressed YCbCr, 8-bit CMYK, 16-bit grey,
+// 8-bit L*a*b*, in strips; RGB and L*a*b* also in separate planes), carrying nothing but its
+// profile and resolution; `kind` says which.
 bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind);
 
 // Decodes the page `tiff` is positioned on and writes it at `bitDepth` (24 or 8, see

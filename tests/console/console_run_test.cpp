@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
 
 namespace quarlin::console {
@@ -582,6 +583,30 @@ TEST_F(ConsoleRunTest, APageOverTheMemoryLimitIsRefusedWithHowToRaiseIt) {
   result = RunQuarlin({"-q", "-i", input, "-o", Out(), "--max-page-memory=9"});
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_EQ(FilesIn(Out()), std::vector<std::string>{"deep.jpg"});
+}
+
+// A page whose directory libtiff faults while reading it (a tag value it refuses) is failed
+// with libtiff's words whether it is written while decoded or whole, and with one thread or
+// several, where each page is looked at for its memory first.
+TEST_F(ConsoleRunTest, APageWhoseDirectoryLibtiffFaultsIsFailedOnEveryPath) {
+  const std::string input = dir_ / "bad-unit.tif";
+  ASSERT_TRUE(test::WriteTiff(
+      input,
+      {test::RgbPage(16, 12, 8, [](unsigned x, unsigned y, unsigned c) { return x * y + c; })}));
+  ASSERT_TRUE(test::SetStoredShort(input, 0, TIFFTAG_RESOLUTIONUNIT, 7));
+  const std::vector<std::vector<std::string>> paths = {
+      {}, {"--jobs=1"}, {"--flip-vertical"}, {"--flip-vertical", "--jobs=1"}};
+  for (const std::vector<std::string>& options : paths) {
+    std::vector<std::string> args = {"-i", input, "-o", Out()};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto result = RunQuarlin(args);
+    EXPECT_EQ(result.exitStatus, 2) << ::testing::PrintToString(options);
+    EXPECT_EQ(Lines(result.errors),
+              std::vector<std::string>{"[ERROR] Page 1: _TIFFVSetField: " + input +
+                                       ": Bad value 7 for \"ResolutionUnit\" tag"})
+        << ::testing::PrintToString(options);
+    EXPECT_TRUE(FilesIn(Out()).empty()) << ::testing::PrintToString(options);
+  }
 }
 
 }  // namespace

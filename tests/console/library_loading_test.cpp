@@ -132,9 +132,29 @@ TEST(LibraryLoadingTest, WithoutItsMetadataModuleTheProgramConvertsWhatNeedsNone
   const test::RunResult run =
       test::RunProgram({alone, "-q", "-i", dir / "iptc.tif", "-o", dir / "out"});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.errors.rfind("Error: cannot load the metadata module quarlin-metadata.so", 0), 0u)
-      << run.errors;
-  EXPECT_NE(run.errors.find("--metadata=none"), std::string::npos) << run.errors;
+  // Named where the package puts it, from the program's folder, and beside the program.
+  const std::string installed =
+      (dir.path().parent_path() / QUARLIN_MODULE_DIR / "quarlin-metadata.so").string();
+  EXPECT_EQ(test::Lines(run.errors),
+            std::vector<std::string>{
+                "Error: cannot load the metadata module quarlin-metadata.so, which writes EXIF, "
+                "XMP and IPTC blocks, so the run stops before the page that needs it is written "
+                "(looked for " +
+                installed + " and " + (dir / "quarlin-metadata.so") +
+                "): put quarlin-metadata.so beside the program, install the program again, or "
+                "convert with --metadata=none"});
+  EXPECT_FALSE(fs::exists(dir / "out/iptc.jpg"));
+
+  // A file of that name that is no module is named with the loader's reason.
+  test::WriteFile(dir / "quarlin-metadata.so", "not a module");
+  const test::RunResult broken =
+      test::RunProgram({alone, "-q", "-i", dir / "iptc.tif", "-o", dir / "out"});
+  EXPECT_EQ(broken.exitStatus, 1);
+  const std::string beside = dir / "quarlin-metadata.so";
+  EXPECT_NE(
+      broken.errors.find("(looked for " + installed + " and " + beside + "; " + beside + ": "),
+      std::string::npos)
+      << broken.errors;
   EXPECT_FALSE(fs::exists(dir / "out/iptc.jpg"));
 }
 

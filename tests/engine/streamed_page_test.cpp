@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,27 @@ test::FixturePage VaryingCmykPage(std::uint32_t width, std::uint32_t height) {
   return page;
 }
 
+// An 8-bit page of three samples a pixel, sample c of (x, y) from channel(x, y, c), with the
+// colour model `photometric` and its samples stored as `planar` says.
+test::FixturePage ThreeSamplePage(
+    std::uint32_t width, std::uint32_t height, std::uint16_t photometric, std::uint16_t planar,
+    const std::function<unsigned(unsigned, unsigned, unsigned)>& channel) {
+  test::FixturePage page;
+  page.width = width;
+  page.height = height;
+  page.samplesPerPixel = 3;
+  page.photometric = photometric;
+  page.planar = planar;
+  test::FillSamples(page, [&](unsigned x, unsigned y, unsigned c) { return channel(x, y, c); });
+  return page;
+}
+
+// L*a*b* samples that sweep lightness down the page and both colour axes across it, through
+// the signed and unsigned halves of a* and b* alike.
+unsigned LabSweep(unsigned x, unsigned y, unsigned c) {
+  return c == 0 ? (y * 5 + (x & 15)) & 0xFF : (x * (c + 2) + y * 3 + ((x * y) >> 6)) & 0xFF;
+}
+
 TEST_F(StreamedPageTest, WritesTheWholePageFileForEveryRowKindAndEverySaveFlag) {
   std::vector<test::FixturePage> pages;
   pages.push_back(test::RgbPage(301, 203, 8, [](unsigned x, unsigned y, unsigned c) {
@@ -124,6 +146,15 @@ TEST_F(StreamedPageTest, WritesTheWholePageFileForEveryRowKindAndEverySaveFlag) 
   pages.back().photometric = PHOTOMETRIC_YCBCR;
   pages.back().compression = COMPRESSION_JPEG;
   pages.back().rowsPerStrip = 16;
+  // Planes stored one after the other, in strips taller than a band of rows.
+  pages.push_back(ThreeSamplePage(77, 230, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE,
+                                  [](unsigned x, unsigned y, unsigned c) {
+                                    return (x * (c + 3) + y * 2 + ((x * y) >> 3)) & 0xFF;
+                                  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 100;
+  pages.push_back(ThreeSamplePage(61, 90, PHOTOMETRIC_CIELAB, PLANARCONFIG_CONTIG, LabSweep));
+  pages.back().rowsPerStrip = 7;
   const std::string input = Path("pages.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
 
@@ -166,6 +197,22 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.back().compression = COMPRESSION_LZW;
   pages.back().rowsPerStrip = 16;
   pages.back().iccProfile = adobe;
+  // In separate planes; and L*a*b*, which is converted whatever the ICC handling, both kinds of
+  // it in both layouts.
+  pages.push_back(ThreeSamplePage(140, 610, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE,
+                                  [](unsigned x, unsigned y, unsigned c) {
+                                    return (x * (3 - c) + y * (c + 1) + ((x * y) >> 4)) & 0xFF;
+                                  }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 16;
+  pages.back().iccProfile = adobe;
+  for (const std::uint16_t photometric : {PHOTOMETRIC_CIELAB, PHOTOMETRIC_ICCLAB}) {
+    for (const std::uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
+      pages.push_back(ThreeSamplePage(130, 590, photometric, planar, LabSweep));
+      pages.back().compression = COMPRESSION_LZW;
+      pages.back().rowsPerStrip = 16;
+    }
+  }
   const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
 
@@ -207,6 +254,10 @@ TEST_F(StreamedPageTest,
                      return 3000 + x * 40 + (y * 7 & 0x3FF) + (y > 900 ? 9000 : 0);
                    })});
   cases.push_back({"CMYK", VaryingCmykPage(1024, 1024)});
+  cases.push_back(
+      {"planar RGB", ThreeSamplePage(1024, 1024, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, rgb)});
+  cases.push_back({"planar L*a*b*", ThreeSamplePage(1024, 1024, PHOTOMETRIC_CIELAB,
+                                                    PLANARCONFIG_SEPARATE, LabSweep)});
   cases.push_back({"JPEG", test::RgbPage(1024, 1024, 8, rgb)});
   cases.back().page.photometric = PHOTOMETRIC_YCBCR;
   // Stored as the benchmark's pages are: LZW with the horizontal predictor, JPEG 4:2:0.
@@ -309,6 +360,14 @@ TEST_F(StreamedPageTest, LayoutsTheRowDecoderDoesNotTakeAreLeftToTheWholePagePat
   pages.push_back(test::RgbPage(8, 8, 16, [](unsigned x, unsigned, unsigned) { return x; }));
   pages.push_back(test::GreyPage(8, 8, 8, [](unsigned x, unsigned) { return x; }));
   pages.back().photometric = PHOTOMETRIC_MINISWHITE;
+  // Planes in one strip larger than the rows a streamed page holds: read whole instead.
+  pages.push_back(ThreeSamplePage(1200, 1200, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE,
+                                  [](unsigned x, unsigned y, unsigned) { return x ^ y; }));
+  pages.back().compression = COMPRESSION_LZW;
+  pages.back().rowsPerStrip = 1200;
+  // 16-bit L*a*b* is converted at 16 bits before the depth step.
+  pages.push_back(test::RgbPage(8, 8, 16, [](unsigned x, unsigned, unsigned) { return x * 999; }));
+  pages.back().photometric = PHOTOMETRIC_CIELAB;
   const std::string input = Path("others.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
   for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
@@ -359,6 +418,32 @@ TEST_F(StreamedPageTest, ACutStripFailsThePageAndWritesNothing) {
   EXPECT_FALSE(fs::exists(target));
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
     EXPECT_EQ(entry.path().extension(), ".tif") << entry.path();
+  }
+}
+
+// libtiff refuses a tag value while it reads a page's directory and reads on: the page is
+// damaged, whichever path it takes and however often its directory was looked at before.
+TEST_F(StreamedPageTest, APageWhoseDirectoryLibtiffFaultsFailsOnEitherPath) {
+  const test::FixturePage plain = test::RgbPage(
+      48, 40, 8, [](unsigned x, unsigned y, unsigned c) { return (3 * x + y + 70 * c) & 0xFF; });
+  const std::string input = Path("scan.tif");
+  ASSERT_TRUE(test::WriteTiff(input, {plain, plain}));
+  ASSERT_TRUE(test::SetStoredShort(input, 1, TIFFTAG_RESOLUTIONUNIT, 7));
+  for (const bool whole : {false, true}) {
+    const fs::path out = dir_.path() / (whole ? "whole" : "streamed");
+    fs::create_directory(out);
+    RunContext run = test::PrepareJpegRun(out.string());
+    run.settings.doImageFlipVertical = whole ? 1 : 0;
+    FileContext file;
+    file.inputPath = input;
+    const FileOutcome outcome = ConvertFile(run, file);
+    ASSERT_EQ(outcome.pages.size(), 2U);
+    EXPECT_TRUE(outcome.pages[0].outcome == Outcome::kConverted) << whole;
+    EXPECT_TRUE(outcome.pages[1].outcome == Outcome::kFailed) << whole;
+    EXPECT_NE(outcome.pages[1].reason.find("Bad value 7 for \"ResolutionUnit\""), std::string::npos)
+        << outcome.pages[1].reason;
+    EXPECT_TRUE(fs::exists(out / "scan[1].jpg")) << whole;
+    EXPECT_FALSE(fs::exists(out / "scan[2].jpg")) << whole;
   }
 }
 

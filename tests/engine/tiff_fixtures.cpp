@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/test_support.h"
+
 namespace quarlin::test {
 
 namespace {
@@ -215,6 +217,37 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
     if (TIFFWriteDirectory(tiff) != 1) return false;
   }
   return true;
+}
+
+bool SetStoredShort(const std::string& path, int page, std::uint16_t tag, std::uint16_t value) {
+  std::uint64_t directory = 0;
+  {
+    const TiffWriter reader{TIFFOpen(path.c_str(), "r")};
+    if (reader.tiff == nullptr || TIFFSetDirectory(reader.tiff, static_cast<tdir_t>(page)) != 1) {
+      return false;
+    }
+    directory = TIFFCurrentDirOffset(reader.tiff);
+  }
+  std::string bytes = ReadFile(path);
+  const auto at16 = [&](std::uint64_t offset) {
+    return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[offset]) |
+                                 static_cast<std::uint8_t>(bytes[offset + 1]) << 8);
+  };
+  if (bytes.compare(0, 2, "II") != 0 || directory + 2 > bytes.size()) return false;
+  const unsigned entries = at16(directory);
+  for (unsigned e = 0; e < entries; ++e) {
+    const std::uint64_t entry = directory + 2 + std::uint64_t{e} * 12;
+    if (entry + 12 > bytes.size()) return false;
+    if (at16(entry) != tag || at16(entry + 2) != TIFF_SHORT || at16(entry + 4) != 1 ||
+        at16(entry + 6) != 0) {
+      continue;
+    }
+    bytes[entry + 8] = static_cast<char>(value & 0xFF);
+    bytes[entry + 9] = static_cast<char>(value >> 8);
+    WriteFile(path, bytes);
+    return true;
+  }
+  return false;
 }
 
 engine::Bitmap LoadPicture(const std::string& path) {

@@ -63,6 +63,11 @@ FixturePage FloatGreyPage(std::uint32_t width, std::uint32_t height,
 // Writes the pages as one TIFF; false when libtiff refuses.
 bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages);
 
+// Overwrites the value of the one-value SHORT tag `tag` of page `page` (0-based) in a
+// little-endian TIFF, with whatever value libtiff would refuse to write: a damaged directory.
+// False when the page has no such tag.
+bool SetStoredShort(const std::string& path, int page, std::uint16_t tag, std::uint16_t value);
+
 // A JPEG (or any file FreeImage reads) loaded as it is.
 engine::Bitmap LoadPicture(const std::string& path);
 // The pixel at (x, y), top row 0, as 8-bit red, green, blue of any 1-32 bit picture.

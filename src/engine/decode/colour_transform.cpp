@@ -249,6 +249,38 @@ ColourTransform LabToSrgb(double whiteX, double whiteY, TransformOutput output, 
   return MakeTransform(std::move(state), why);
 }
 
+ColourTransform LabPageToSrgb(TIFF* tiff, TransformOutput output, std::string& why) {
+  float* white = nullptr;
+  double x = 0.0, y = 0.0;
+  if (TIFFGetField(tiff, TIFFTAG_WHITEPOINT, &white) == 1 && white != nullptr) {
+    x = white[0];
+    y = white[1];
+  }
+  return LabToSrgb(x, y, output, why);
+}
+
+double LabSample(unsigned s, std::uint64_t raw, unsigned bits, bool icc) {
+  if (s == 0) {
+    return static_cast<double>(raw) * 100.0 / static_cast<double>((std::uint64_t{1} << bits) - 1);
+  }
+  const double scale = bits == 8 ? 1.0 : 256.0;
+  if (icc) return static_cast<double>(raw) / scale - 128.0;
+  const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+  return static_cast<double>(static_cast<std::int64_t>((raw ^ sign) - sign)) / scale;
+}
+
+std::vector<std::uint16_t> LabEncodingTable(unsigned bits, bool icc) {
+  const std::size_t entries = std::size_t{1} << bits;
+  std::vector<std::uint16_t> table(entries * 3);
+  for (std::size_t raw = 0; raw < entries; ++raw) {
+    std::uint16_t encoded[3];
+    EncodeLab16(LabSample(0, raw, bits, icc), LabSample(1, raw, bits, icc),
+                LabSample(2, raw, bits, icc), encoded);
+    for (unsigned s = 0; s < 3; ++s) table[s * entries + raw] = encoded[s];
+  }
+  return table;
+}
+
 void EncodeLab16(double lightness, double a, double b, std::uint16_t out[3]) {
   // NaN would survive the encoder's clamping; such a sample reads as black.
   const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };

@@ -10,6 +10,7 @@
 // keeps its pixels (CMYK falls back to the plain formula, RGB and grey stay as stored).
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <memory>
@@ -78,8 +79,21 @@ ColourTransform CmykToSrgb(const std::vector<std::uint8_t>& profile, TransformIn
 // ICC's L*a*b*. Empty only when lcms2 runs out of memory.
 ColourTransform LabToSrgb(double whiteX, double whiteY, TransformOutput output, std::string& why);
 
+// The same for the L*a*b* page `tiff` stands on, relative to its own white point.
+ColourTransform LabPageToSrgb(TIFF* tiff, TransformOutput output, std::string& why);
+
 // L* 0..100 and a*, b* about -128..127 in TransformInput::kLab16's encoding.
 void EncodeLab16(double lightness, double a, double b, std::uint16_t out[3]);
+
+// Sample `s` (0: L*, 1: a*, 2: b*) of an integer L*a*b* pixel of `bits` bits a sample stored
+// as `raw`: L* 0..100, a* and b* in about -128..127. `icc`: ICC L*a*b*, whose a* and b* are
+// stored with an offset of half their range; else they are signed.
+double LabSample(unsigned s, std::uint64_t raw, unsigned bits, bool icc);
+
+// Every stored value of such samples (8 or 16 bits) in TransformInput::kLab16's encoding:
+// 2^bits entries for L*, then a*, then b*. Each sample is encoded on its own, so a page with
+// more pixels than the table has entries is encoded faster through it, to the same values.
+std::vector<std::uint16_t> LabEncodingTable(unsigned bits, bool icc);
 
 // True when the decoder turns this page's colour into sRGB: L*a*b* pages always, CMYK pages
 // with a profile that can be used.

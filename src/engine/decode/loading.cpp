@@ -122,15 +122,30 @@ bool SameSizeEitherWay(FIBITMAP* a, FIBITMAP* b) {
 
 bool SelectPage(InputHandle& input, int index) {
   TIFF* tiff = input.tiff.get();
-  if (input.currentPage == index) return true;
+  if (input.currentPage == index) {
+    // libtiff says what is wrong with a directory only while it reads it: a page looked at
+    // before (for its memory, or to see whether it streams) keeps what was said then.
+    if (!input.directoryError.empty()) FailPage(input.directoryError);
+    return true;
+  }
   const std::uint64_t offset = input.pageOffsets[static_cast<std::size_t>(index)];
+  PageReport report = CurrentPageReport();
+  BeginPageReport();
   bool ok = false;
   if (input.currentPage >= 0 && index == input.currentPage + 1) {
     ok = TIFFReadDirectory(tiff) == 1 && TIFFCurrentDirOffset(tiff) == offset;
   } else {
     ok = TIFFSetSubDirectory(tiff, offset) == 1;
   }
+  const PageReport& reading = CurrentPageReport();
   input.currentPage = ok ? index : -1;
+  input.directoryError = reading.failed ? reading.reason : std::string();
+  report.warnings += reading.warnings;
+  if (reading.failed && !report.failed) {
+    report.failed = true;
+    report.reason = reading.reason;
+  }
+  RestorePageReport(report);
   return ok;
 }
 

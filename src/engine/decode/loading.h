@@ -31,6 +31,9 @@ struct InputHandle {
   // Where each page's directory starts, in the order of the file's chain of pages.
   std::vector<std::uint64_t> pageOffsets;
   int currentPage = -1;  // the page libtiff's current directory belongs to, or -1
+  // The first error libtiff raised while it read that directory (a tag value it refused), or
+  // empty: the page is damaged however often it is selected.
+  std::string directoryError;
 };
 
 // Opens the file and walks its chain of pages once, remembering where each one starts: a
@@ -39,7 +42,8 @@ InputHandle OpenInput(const std::string& path);
 
 // Moves libtiff to page `index` (0-based, below pageCount): the next page in the chain is one
 // directory read on, any other page is found by its remembered offset. False when the
-// directory cannot be read.
+// directory cannot be read. An error libtiff raised while reading the directory fails the page
+// in the current thread's report, also when the page was selected already.
 bool SelectPage(InputHandle& input, int index);
 
 // The memory the page libtiff stands on (read into `layout`) takes while `run` converts it:

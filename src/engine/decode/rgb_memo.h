@@ -18,8 +18,11 @@ namespace quarlin::engine {
 class RgbMemo {
  public:
   // `transform` takes pixels of `inBytes` bytes (3: RGB, 4: CMYK) to 3 bytes of RGB and must
-  // outlive the memo.
-  RgbMemo(const ColourTransform& transform, unsigned inBytes);
+  // outlive the memo. With `labEncoding` (256 entries for L*, then a*, then b*, which must
+  // outlive the memo too), the pixels are stored 8-bit L*a*b* and `transform` takes them in
+  // the 16-bit encoding the table gives each sample.
+  RgbMemo(const ColourTransform& transform, unsigned inBytes,
+          const std::uint16_t* labEncoding = nullptr);
 
   // Converts `pixels` pixels from `in` to `out`, as transform.Apply(in, out, pixels) would;
   // `in` and `out` may be the same row of RGB pixels.
@@ -28,14 +31,19 @@ class RgbMemo {
  private:
   static constexpr unsigned kSlotBits = 16;
 
+  // Answers the pixels the table knows and gathers the others into missed_; their count.
+  template <unsigned kBytes>
+  std::uint32_t Lookup(const std::uint8_t* in, std::uint8_t* out, std::uint32_t pixels);
+
   const ColourTransform& transform_;
   unsigned inBytes_;
-  // A colour with its valid bit (bit 32), and the transform's result for it, by hash slot.
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> results_;
+  const std::uint16_t* labEncoding_;
+  // By hash slot: a colour, the transform's result for it and a valid bit.
+  std::vector<std::uint64_t> slots_;
   // The pixels of the row the table did not know, and where they go.
   std::vector<std::uint8_t> missed_;
   std::vector<std::uint8_t> converted_;
+  std::vector<std::uint16_t> encoded_;  // missed L*a*b* pixels in the transform's encoding
   std::vector<std::uint32_t> missedAt_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/decode/row_source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -26,11 +27,21 @@ bool OneOf(const PageLayout& layout, std::uint16_t photometric, unsigned samples
 
 unsigned SampleBytes(RowKind kind) { return kind == RowKind::kDeepGrey ? 2 : 1; }
 
+bool Separate(const PageLayout& layout) {
+  return layout.planar == PLANARCONFIG_SEPARATE && layout.samplesPerPixel > 1;
+}
+
+// A page in separate planes is read a strip of every plane at a time: beyond this, a strip is
+// better read into the whole page.
+constexpr std::uint64_t kMaxSeparateStripBytes = std::uint64_t{4} << 20;
+
 }  // namespace
 
 bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
-  if (layout.planar != PLANARCONFIG_CONTIG || layout.tiled) return false;
+  if (layout.tiled) return false;
   const PageDecoder decoder = ChooseDecoder(layout);
+  const bool lab =
+      layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
   if (decoder == PageDecoder::kPlain &&
       (OneOf(layout, PHOTOMETRIC_RGB, 3, 8) || OneOf(layout, PHOTOMETRIC_MINISBLACK, 1, 8))) {
     kind = RowKind::kAsStored;
@@ -44,16 +55,30 @@ bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
               layout.sampleFormat == SAMPLEFORMAT_VOID)) {
     kind = DecoderConvertsToSrgb(layout.photometric, layout.iccProfile) ? RowKind::kCmykProfiled
                                                                         : RowKind::kCmyk;
+  } else if (decoder == PageDecoder::kSamples && lab && layout.samplesPerPixel == 3 &&
+             layout.bitsPerSample == 8 && layout.extraSamples == 0 &&
+             (layout.sampleFormat == SAMPLEFORMAT_UINT ||
+              layout.sampleFormat == SAMPLEFORMAT_VOID)) {
+    kind = RowKind::kLab;
   } else {
     return false;
   }
+  const bool separate = Separate(layout);
+  if (separate && kind != RowKind::kAsStored && kind != RowKind::kLab) return false;
   // The JPEG codec upsamples and converts YCbCr itself, as the whole-page decoder asks it to.
   if (kind == RowKind::kJpegRgb &&
       TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) {
     return false;
   }
-  return static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) ==
-         std::uint64_t{layout.width} * layout.samplesPerPixel * SampleBytes(kind);
+  const std::uint64_t planeRowBytes =
+      std::uint64_t{layout.width} * (separate ? 1U : layout.samplesPerPixel) * SampleBytes(kind);
+  if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) != planeRowBytes) return false;
+  if (!separate) return true;
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const std::uint32_t stripRows =
+      rowsPerStrip == 0 ? layout.height : std::min(rowsPerStrip, layout.height);
+  return planeRowBytes * stripRows * layout.samplesPerPixel <= kMaxSeparateStripBytes;
 }
 
 int DecodedDepth(RowKind kind, const PageLayout& layout) {
@@ -62,7 +87,8 @@ int DecodedDepth(RowKind kind, const PageLayout& layout) {
     case RowKind::kDeepGrey: return 16;
     case RowKind::kJpegRgb:
     case RowKind::kCmyk:
-    case RowKind::kCmykProfiled: break;
+    case RowKind::kCmykProfiled:
+    case RowKind::kLab: break;
   }
   return 24;
 }
@@ -77,11 +103,29 @@ std::uint64_t HeldPageBytes(RowKind kind, const PageLayout& layout) {
 }
 
 bool RowSource::Prepare() {
+  if (Separate(layout_)) {
+    planes_ = std::make_unique<BandReader>(tiff_, layout_,
+                                           std::size_t{layout_.width} * layout_.samplesPerPixel);
+    return planes_->Prepare();
+  }
   switch (kind_) {
     case RowKind::kCmyk: stored_.resize(std::size_t{layout_.width} * 4); return true;
     case RowKind::kDeepGrey: return ReadDeepGrey();
     default: return true;
   }
+}
+
+bool RowSource::SeparateRow(std::uint32_t y, std::uint8_t* out) {
+  if (band_ == nullptr || y < bandTop_ || y >= bandTop_ + bandCount_) {
+    const std::uint32_t rows = planes_->BandRows();
+    bandTop_ = y - y % rows;
+    bandCount_ = std::min(rows, layout_.height - bandTop_);
+    band_ = planes_->Read(bandTop_, bandCount_);
+    if (band_ == nullptr) return false;  // the reader said why
+  }
+  const std::size_t rowBytes = std::size_t{layout_.width} * layout_.samplesPerPixel;
+  std::memcpy(out, band_ + (y - bandTop_) * rowBytes, rowBytes);
+  return true;
 }
 
 namespace {
@@ -233,10 +277,12 @@ bool RowSource::Row(std::uint32_t y, std::uint8_t* out) {
     FailPage("row " + std::to_string(y + 1) + " of the page cannot be decoded");
     return false;
   };
+  if (planes_) return SeparateRow(y, out);
   switch (kind_) {
     case RowKind::kAsStored:
     case RowKind::kJpegRgb:
-    case RowKind::kCmykProfiled: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
+    case RowKind::kCmykProfiled:
+    case RowKind::kLab: return TIFFReadScanline(tiff_, out, y, 0) >= 0 || failed();
     case RowKind::kCmyk: {
       if (TIFFReadScanline(tiff_, stored_.data(), y, 0) < 0) return failed();
       const std::uint8_t* in = stored_.data();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/decode/band_reader.h"
 #include "engine/decode/grey_stretch.h"
 #include "engine/decode/tiff_probe.h"
 
@@ -20,10 +21,13 @@ enum class RowKind {
   kCmyk,          // 8-bit CMYK without a profile to use, through the plain formula
   kCmykProfiled,  // 8-bit CMYK with a profile to use: the rows as stored, for lcms2 to convert
   kDeepGrey,      // 16-bit grey, stretched to its own range: the whole page is read first
+  kLab,           // 8-bit CIE or ICC L*a*b*: the rows as stored, for lcms2 to convert
 };
 
-// The kind of rows the page `tiff` stands on gives, when it is one of them: contiguous samples
-// in strips. Sets the JPEG codec to hand over RGB for a JPEG page. None for any other layout.
+// The kind of rows the page `tiff` stands on gives, when it is one of them: samples in strips,
+// contiguous, or for 8-bit RGB and L*a*b* also in separate planes of strips small enough to be
+// held a strip of every plane at a time. Sets the JPEG codec to hand over RGB for a JPEG page.
+// None for any other layout.
 bool RowKindOf(TIFF* tiff, const PageLayout& layout, RowKind& kind);
 
 // The depth of the picture the whole-page decoder makes of such a page.
@@ -59,6 +63,8 @@ class RowSource {
 
  private:
   bool ReadDeepGrey();
+  // Row `y` of a page in separate planes, from the strip of every plane holding it.
+  bool SeparateRow(std::uint32_t y, std::uint8_t* out);
 
   TIFF* tiff_;
   const PageLayout& layout_;
@@ -68,6 +74,10 @@ class RowSource {
   std::vector<std::uint8_t> stored_;       // one stored row (CMYK)
   std::unique_ptr<std::uint16_t[]> page_;  // the whole page (deep grey), not zeroed first
   std::unique_ptr<GreyLevels> levels_;
+  // Separate planes: their strips interleaved, rows [bandTop_, bandTop_ + bandCount_).
+  std::unique_ptr<BandReader> planes_;
+  const std::uint8_t* band_ = nullptr;
+  std::uint32_t bandTop_ = 0, bandCount_ = 0;
 };
 
 }  // namespace quarlin::engine

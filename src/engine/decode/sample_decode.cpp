@@ -187,18 +187,10 @@ struct Colour {
   double alpha = 1.0;
 };
 
-std::int64_t SignExtend(std::uint64_t raw, unsigned bits) {
-  const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
-  return static_cast<std::int64_t>((raw ^ sign) - sign);
-}
-
 // Sample `s` of an integer L*a*b* pixel stored as `raw`: L* 0..100, a* and b* in about
 // -128..127.
 double LabChannel(const Decoding& d, unsigned s, std::uint64_t raw) {
-  if (s == 0) return static_cast<double>(raw) * 100.0 / d.maxValue;
-  const double scale = d.bits == 8 ? 1.0 : 256.0;
-  if (d.icc) return static_cast<double>(raw) / scale - 128.0;
-  return static_cast<double>(SignExtend(raw, d.bits)) / scale;
+  return LabSample(s, raw, d.bits, d.icc);
 }
 
 // L* 0..100, a* and b* in about -128..127.
@@ -576,26 +568,13 @@ bool PrepareTransform(TIFF* tiff, const PageLayout& layout, Decoding& d) {
     d.transform = CmykToSrgb(layout.iccProfile, d.transformInput,
                              d.bits > 8 ? TransformOutput::kRgb16 : TransformOutput::kRgb8, why);
   } else if (d.model == Model::kLab) {
-    float* white = nullptr;
-    double x = 0.0, y = 0.0;
-    if (TIFFGetField(tiff, TIFFTAG_WHITEPOINT, &white) == 1 && white != nullptr) {
-      x = white[0];
-      y = white[1];
-    }
     d.transformInput = TransformInput::kLab16;
     d.transform =
-        LabToSrgb(x, y, d.bits > 8 ? TransformOutput::kRgb16 : TransformOutput::kRgb8, why);
-    // Each sample is encoded on its own, so a table per sample does it once per stored value,
-    // where the page has more pixels than the tables have entries.
+        LabPageToSrgb(tiff, d.bits > 8 ? TransformOutput::kRgb16 : TransformOutput::kRgb8, why);
     const bool integer = d.format != SAMPLEFORMAT_IEEEFP && (d.bits == 8 || d.bits == 16);
     const std::size_t entries = std::size_t{1} << d.bits;
     if (d.transform && integer && std::uint64_t{layout.width} * layout.height > entries) {
-      d.labEncoded.resize(entries * 3);
-      for (std::size_t raw = 0; raw < entries; ++raw) {
-        std::uint16_t encoded[3];
-        EncodeLab16(LabChannel(d, 0, raw), LabChannel(d, 1, raw), LabChannel(d, 2, raw), encoded);
-        for (unsigned s = 0; s < 3; ++s) d.labEncoded[s * entries + raw] = encoded[s];
-      }
+      d.labEncoded = LabEncodingTable(d.bits, d.icc);
     }
   } else {
     return true;

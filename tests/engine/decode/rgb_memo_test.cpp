@@ -25,6 +25,11 @@ TEST(RgbMemoTest, RowsComeOutAsTheTransformGivesThem) {
   const ColourTransform cmyk =
       CmykToSrgb(test::CmykPrinterIcc(), TransformInput::kCmyk8, TransformOutput::kRgb8, why);
   ASSERT_TRUE(cmyk) << why;
+  const ColourTransform lab = LabToSrgb(0.0, 0.0, TransformOutput::kRgb8, why);
+  ASSERT_TRUE(lab) << why;
+  // Stored L*a*b* samples, each encoded through its table before lcms2 takes them.
+  const std::vector<std::uint16_t> cieLab = LabEncodingTable(8, false);
+  const std::vector<std::uint16_t> iccLab = LabEncodingTable(8, true);
 
   std::uint32_t state = 88172645U;
   const auto noise = [&state] {
@@ -63,11 +68,15 @@ TEST(RgbMemoTest, RowsComeOutAsTheTransformGivesThem) {
     const char* name;
     const ColourTransform* transform;
     unsigned inBytes;
+    const std::vector<std::uint16_t>* labEncoding;
   };
-  const Transform transforms[] = {{"RGB in place", &rgb, 3}, {"CMYK", &cmyk, 4}};
+  const Transform transforms[] = {{"RGB in place", &rgb, 3, nullptr},
+                                  {"CMYK", &cmyk, 4, nullptr},
+                                  {"CIE L*a*b* in place", &lab, 3, &cieLab},
+                                  {"ICC L*a*b* in place", &lab, 3, &iccLab}};
   for (const Transform& t : transforms) {
     for (const Case& c : cases) {
-      RgbMemo memo(*t.transform, t.inBytes);
+      RgbMemo memo(*t.transform, t.inBytes, t.labEncoding ? t.labEncoding->data() : nullptr);
       // Rows one after the other through the same memo, as a converter thread takes them.
       for (std::uint32_t y = 0; y < 6; ++y) {
         std::vector<std::uint8_t> row(std::size_t{c.width} * t.inBytes);
@@ -77,7 +86,15 @@ TEST(RgbMemoTest, RowsComeOutAsTheTransformGivesThem) {
           }
         }
         std::vector<std::uint8_t> expected(std::size_t{c.width} * 3);
-        t.transform->Apply(row.data(), expected.data(), c.width);
+        if (t.labEncoding != nullptr) {
+          std::vector<std::uint16_t> encoded(row.size());
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            encoded[i] = (*t.labEncoding)[(i % 3) * 256 + row[i]];
+          }
+          t.transform->Apply(encoded.data(), expected.data(), c.width);
+        } else {
+          t.transform->Apply(row.data(), expected.data(), c.width);
+        }
         std::vector<std::uint8_t> out(expected.size());
         std::uint8_t* to = t.inBytes == 3 ? row.data() : out.data();
         memo.Apply(row.data(), to, c.width);

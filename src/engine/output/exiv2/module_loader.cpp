@@ -4,7 +4,9 @@
 // never on a search path.
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -20,22 +22,30 @@ constexpr const char* kModuleName = "quarlin-metadata.so";
 
 const MetadataCodec* Load() {
   const std::string folder = platform::ProgramFolder();
-  std::string problem;
-  for (const std::string& path :
+  std::string places;  // where it was looked for
+  std::string faults;  // what was wrong with a module that is there
+  for (const std::string& place :
        {folder + QUARLIN_MODULE_DIR_FROM_PROGRAM + "/" + kModuleName, folder + kModuleName}) {
+    const std::string path = std::filesystem::path(place).lexically_normal().string();
+    places += (places.empty() ? "" : " and ") + path;
+    if (::access(path.c_str(), F_OK) != 0) continue;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       const char* why = dlerror();
-      problem += (problem.empty() ? "" : "; ") + std::string(why != nullptr ? why : path);
+      faults += "; " + std::string(why != nullptr ? why : path + " cannot be loaded");
       continue;
     }
     const auto entry = reinterpret_cast<MetadataCodecEntry>(dlsym(module, kMetadataCodecEntry));
     if (entry != nullptr && entry() != nullptr) return entry();
-    problem += (problem.empty() ? "" : "; ") + path + " has no " + kMetadataCodecEntry;
+    faults += "; " + path + " has no " + kMetadataCodecEntry;
   }
-  const std::string line = std::string("cannot load the metadata module ") + kModuleName +
-                           ", which writes the page's EXIF, XMP and IPTC blocks (" + problem +
-                           "): install the program again, or convert with --metadata=none";
+  // A program copied on its own is the usual cause: say where the module goes.
+  const std::string line =
+      std::string("cannot load the metadata module ") + kModuleName +
+      ", which writes EXIF, XMP and IPTC blocks, so the run stops before the page that needs "
+      "it is written (looked for " +
+      places + faults + "): put " + kModuleName +
+      " beside the program, install the program again, or convert with --metadata=none";
   platform::FailLoading(line.c_str());
 }
 
