@@ -16,7 +16,7 @@ pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 # libjpeg-turbo, the very library FreeImage's JPEG writer uses, for pages written row by row.
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo fontconfig)
-# glib's Unicode functions, linked by themselves: the rest of Pango's stack is loaded on demand.
+# glib's Unicode functions: loaded on demand like the rest of Pango's stack.
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
@@ -29,8 +29,8 @@ if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
   find_package(GTest REQUIRED)
 endif()
 
-# FreeImage and the drawing libraries (Cairo, Pango, fontconfig, GObject) are big to load, and
-# a console run often needs none of them. The engine compiles against their headers only;
+# FreeImage, glib and the drawing libraries (Cairo, Pango, fontconfig, GObject) are big to
+# load, and a console run often needs none of them. The engine compiles against their headers only;
 # each program then links them either directly (quarlin_drawing_libraries) or through the
 # forwarding functions that load them on first use (quarlin_lazy_libraries, src/platform/lazy).
 add_library(quarlin_drawing_headers INTERFACE)
@@ -40,4 +40,4 @@ target_compile_options(quarlin_drawing_headers INTERFACE
   $<TARGET_PROPERTY:PkgConfig::PANGOCAIRO,INTERFACE_COMPILE_OPTIONS>)
 add_library(quarlin_drawing_libraries INTERFACE)
 target_link_libraries(quarlin_drawing_libraries INTERFACE FreeImage::FreeImage
-                                                          PkgConfig::PANGOCAIRO)
+                                                          PkgConfig::PANGOCAIRO PkgConfig::GLIB)

@@ -69,12 +69,14 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
   WriteRgbPage(dir / "iptc.tif", Tags::kIptc);
   const std::vector<std::string> kPixelSteps = {"libfreeimage"};
   const std::vector<std::string> kDrawing = {"libfreeimage", "libcairo", "libfontconfig"};
-  const std::vector<std::string> kText = {"libfreeimage", "libcairo", "libpango-1",
-                                          "libpangocairo-1", "libfontconfig"};
+  const std::vector<std::string> kText = {"libfreeimage",    "libcairo",      "libpango-1",
+                                          "libpangocairo-1", "libfontconfig", "libglib-2"};
   const std::vector<std::string> kMetadata = {"libexiv2"};
+  const std::vector<std::string> kUnicode = {"libglib-2"};
   const std::vector<std::string> kNone;
   const std::vector<std::string> kEvery = {"libfreeimage",    "libcairo",      "libpango-1",
-                                           "libpangocairo-1", "libfontconfig", "libexiv2"};
+                                           "libpangocairo-1", "libfontconfig", "libexiv2",
+                                           "libglib-2"};
   struct Case {
     std::string name;
     std::vector<std::string> options;  // after "-i FILE -o OUT"; empty input: no conversion
@@ -87,6 +89,12 @@ TEST(LibraryLoadingTest, ARunLoadsTheDrawingAndPixelLibrariesOnlyForPagesThatUse
       {"page with an Orientation tag", {}, "tagged.tif", kNone},
       {"page with an IPTC block", {}, "iptc.tif", kMetadata},
       {"page with its metadata left out", {"--metadata=none"}, "iptc.tif", kNone},
+      {"name in upper case", {"--filename-mask=%filename[u]%.%ext%"}, "plain.tif", kNone},
+      {"mask beyond ASCII",
+       {"--filename-mask=\xC3\x9C"
+        "ber-%filename%.%ext%"},
+       "plain.tif",
+       kUnicode},
       {"resize", {"--width=1", "--height=1"}, "plain.tif", kPixelSteps},
       {"frame", {"--fr-solid-left=1"}, "plain.tif", kDrawing},
       {"text watermark", {"--wm-text=Hi"}, "plain.tif", kText},

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "util/text_util.h"
@@ -17,6 +18,19 @@ using GlibText = std::unique_ptr<gchar, GlibFree>;
 
 bool IsUtf8(std::string_view text) {
   return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != FALSE;
+}
+
+// ASCII letters map to ASCII letters in every locale, so ASCII text (most names and masks)
+// needs no Unicode mapping, and the console program does not load glib for it.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Where the character at `p` of valid UTF-8 text ending at `end` ends.
+const char* NextCharacter(const char* p, const char* end) {
+  const char* next = g_utf8_find_next_char(p, end);
+  return next != nullptr ? next : end;
 }
 
 // The letters whose case glib's whole-text mapping changes with the process's locale: the
@@ -62,9 +76,9 @@ std::string MapCase(std::string_view text, WholeTextCase wholeText, CharacterCas
     run.clear();
   };
   const char* end = text.data() + text.size();
-  for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
+  for (const char* p = text.data(); p < end; p = NextCharacter(p, end)) {
     const gunichar c = g_utf8_get_char(p);
-    const char* next = g_utf8_next_char(p);
+    const char* next = NextCharacter(p, end);
     if (!CaseDependsOnLocale(c)) {
       run.append(p, next);
       continue;
@@ -80,20 +94,21 @@ std::string MapCase(std::string_view text, WholeTextCase wholeText, CharacterCas
 }  // namespace
 
 std::string UpperCaseText(std::string_view text) {
-  if (!IsUtf8(text)) return util::ToUpperAscii(text);
+  if (IsAscii(text) || !IsUtf8(text)) return util::ToUpperAscii(text);
   return MapCase(text, g_utf8_strup, g_unichar_toupper);
 }
 
 std::string LowerCaseText(std::string_view text) {
-  if (!IsUtf8(text)) return util::ToLowerAscii(text);
+  if (IsAscii(text) || !IsUtf8(text)) return util::ToLowerAscii(text);
   return MapCase(text, g_utf8_strdown, g_unichar_tolower);
 }
 
 std::string TitleCaseText(std::string_view text) {
   if (text.empty()) return {};
   std::size_t first = 1;
-  if (IsUtf8(text)) {
-    first = static_cast<std::size_t>(g_utf8_next_char(text.data()) - text.data());
+  if (!IsAscii(text) && IsUtf8(text)) {
+    const char* end = text.data() + text.size();
+    first = static_cast<std::size_t>(NextCharacter(text.data(), end) - text.data());
   }
   return UpperCaseText(text.substr(0, first)) + LowerCaseText(text.substr(first));
 }
