@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -200,9 +201,14 @@ struct BandPlan {
 
 // How a page's rows become sRGB: through `transform`, and for stored L*a*b* rows first through
 // `labEncoding` (LabEncodingTable), which gives each sample the encoding the transform takes.
+// lcms2 takes 5 to 13 ms to make a transform, which the encoder would wait for before its first
+// row, so it may be made on a thread of its own while the first bands decode: then `made`
+// becomes ready when both are set (the transform still empty if it could not be made), and
+// every thread waits for it through a copy of its own before it reads them.
 struct RowColour {
   ColourTransform transform;
   std::vector<std::uint16_t> labEncoding;
+  std::shared_future<void> made;
 
   explicit operator bool() const noexcept { return static_cast<bool>(transform); }
   const std::uint16_t* Encoding() const {
@@ -253,11 +259,19 @@ class RowConverter {
 // left for the converter threads when `forConverters`. A failure stops the ring, and so the
 // encoder and the other threads.
 void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& plan,
-                 std::size_t first, const RowColour* here, bool forConverters, BandRing& ring,
-                 PageReport& report) {
+                 std::size_t first, const RowColour* here, std::shared_future<void> made,
+                 bool forConverters, BandRing& ring, PageReport& report) {
   BeginPageReport();
   std::optional<RowConverter> converter;
-  if (here != nullptr) converter.emplace(*here, plan);
+  if (here != nullptr) {
+    if (made.valid()) made.wait();
+    if (!*here) {
+      ring.Stop();  // the page is tried again without the transform made beside it
+      report = CurrentPageReport();
+      return;
+    }
+    converter.emplace(*here, plan);
+  }
   bool ok = source.Prepare();
   for (std::size_t index = first; ok && index < plan.bandCount; index += plan.decoders) {
     Band* band = ring.TakeFree(index);
@@ -275,8 +289,15 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
   report = CurrentPageReport();
 }
 
-// Converts decoded bands to sRGB until the ring stops.
-void ConvertBands(const RowColour& toSrgb, const BandPlan& plan, BandRing& ring) {
+// Converts decoded bands to sRGB until the ring stops; stops it at once when the transform
+// made beside the decoders could not be made.
+void ConvertBands(const RowColour& toSrgb, std::shared_future<void> made, const BandPlan& plan,
+                  BandRing& ring) {
+  if (made.valid()) made.wait();
+  if (!toSrgb) {
+    ring.Stop();
+    return;
+  }
   RowConverter converter(toSrgb, plan);
   while (Band* band = ring.TakeUnconverted()) {
     for (unsigned r = 0; r < band->count; ++r) converter.Apply(*band, r);
@@ -291,7 +312,8 @@ class Converters {
   Converters(const RowColour& toSrgb, const BandPlan& plan, unsigned wanted, BandRing& ring) {
     for (unsigned i = 0; i < wanted; ++i) {
       try {
-        threads_.emplace_back(ConvertBands, std::cref(toSrgb), std::cref(plan), std::ref(ring));
+        threads_.emplace_back(ConvertBands, std::cref(toSrgb), toSrgb.made, std::cref(plan),
+                              std::ref(ring));
       } catch (const std::system_error&) {
         break;  // fewer converters, or the decoder converts
       }
@@ -356,25 +378,51 @@ bool StreamableLayout(TIFF* tiff, const PageLayout& layout, RowKind& kind) {
   return !layout.tiled && ShortStoredBlock(tiff, layout).empty() && RowKindOf(tiff, layout, kind);
 }
 
-bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
-                const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
+namespace {
+
+// Makes toSrgb's transform with `make` on a thread of its own; false when no thread could be
+// started.
+template <typename Make>
+bool MakeBeside(RowColour& toSrgb, Make make) {
+  try {
+    toSrgb.made = std::async(std::launch::async, make).share();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+// StreamPage; `mayMakeBeside`: the transform may be made while the first bands decode.
+bool StreamPageWith(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
+                    const SaveRequest& request, int iccHandling, int metadata, bool mayMakeBeside,
+                    std::string& problem) {
   // Converted to sRGB row by row when that is asked and the page's profile allows it, and
   // CMYK pages with a profile to use always (without, the plain formula gives their colours);
   // deep grey pages are left to the whole-page path for it.
+  std::string why;  // of a transform that could not be made; outlives the thread making it
   RowColour toSrgb;
+  bool converting = false;
   const bool eightBitRows = kind == RowKind::kAsStored || kind == RowKind::kJpegRgb;
+  const PageReport reportBefore = CurrentPageReport();
   if (kind == RowKind::kLab) {
     // L*a*b* is always converted, as the whole-page decoder does.
-    std::string why;
-    toSrgb.transform = LabPageToSrgb(tiff, TransformOutput::kRgb8, why);
-    if (!toSrgb) {
-      FailPage("the page's colours cannot be converted: " + why);
-      problem = "the page's colours cannot be converted";
-      return false;
+    double whiteX = 0.0, whiteY = 0.0;
+    LabWhitePoint(tiff, whiteX, whiteY);
+    const bool icc = layout.photometric == PHOTOMETRIC_ICCLAB;
+    const auto make = [&toSrgb, &why, whiteX, whiteY, icc] {
+      toSrgb.transform = LabToSrgb(whiteX, whiteY, TransformOutput::kRgb8, why);
+      if (toSrgb.transform) toSrgb.labEncoding = LabEncodingTable(8, icc);
+    };
+    if (!mayMakeBeside || !MakeBeside(toSrgb, make)) {
+      make();
+      if (!toSrgb) {
+        FailPage("the page's colours cannot be converted: " + why);
+        problem = "the page's colours cannot be converted";
+        return false;
+      }
     }
-    toSrgb.labEncoding = LabEncodingTable(8, layout.photometric == PHOTOMETRIC_ICCLAB);
+    converting = true;
   } else if (kind == RowKind::kCmykProfiled) {
-    std::string why;
     toSrgb.transform =
         CmykToSrgb(layout.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why);
     if (!toSrgb) {
@@ -382,11 +430,24 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
                "); its CMYK colours are converted by the plain formula");
       kind = RowKind::kCmyk;
     }
+    converting = static_cast<bool>(toSrgb);
   } else if (iccHandling == kIccSrgb && !layout.iccProfile.empty() && eightBitRows) {
-    std::string why;
-    toSrgb.transform = RowsToSrgb(layout.iccProfile, layout.samplesPerPixel == 1, why);
+    const bool grey = layout.samplesPerPixel == 1;
+    const auto make = [&toSrgb, &why, &layout, grey] {
+      toSrgb.transform = RowsToSrgb(layout.iccProfile, grey, why);
+    };
+    // A profile lcms2 refuses gives no transform, whichever thread would make it; one it reads
+    // almost always gives one, and when it does not, the page is tried again with none.
+    const bool readable =
+        ProfileProblem(layout.iccProfile, grey ? ProfileSpace::kGrey : ProfileSpace::kRgb).empty();
+    if (readable && mayMakeBeside && MakeBeside(toSrgb, make)) {
+      converting = true;
+    } else if (readable) {
+      make();
+      converting = static_cast<bool>(toSrgb);
+    }
   }
-  const PageColour colour = toSrgb ? PageColour::kSrgb : PageColour::kAsStored;
+  const PageColour colour = converting ? PageColour::kSrgb : PageColour::kAsStored;
   JpegPageHeader header;
   if (!PageHeader(tiff, layout, bitDepth, request.flags, iccHandling, metadata, colour, header)) {
     problem = "the page could not be prepared for saving";
@@ -396,8 +457,8 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   BandPlan plan = PlanBands(tiff, layout, components, kind);
   // The conversion gets threads of its own; with the memo of recent colours it no longer
   // outweighs decoding, so a large page keeps its second decoder too.
-  const BorrowedSlots helpers(toSrgb ? kMaxBorrowedConverters : 0);
-  const unsigned converters = toSrgb ? 1 + helpers.Count() : 0;
+  const BorrowedSlots helpers(converting ? kMaxBorrowedConverters : 0);
+  const unsigned converters = converting ? 1 + helpers.Count() : 0;
   // A second decoder is a third busy thread: it takes one of the run's free slots. Deep grey
   // is read whole first, by the decoder, a thread standing in for the idle encoder and up to
   // two more that take free slots.
@@ -433,9 +494,9 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         std::uint32_t rows = 0;
         bool encoded = false;
         {
-          const Converters converting(toSrgb, plan, converters, ring);
-          const RowColour* here = toSrgb && !converting.Running() ? &toSrgb : nullptr;
-          const bool forConverters = converting.Running();
+          const Converters converterThreads(toSrgb, plan, converters, ring);
+          const RowColour* here = converting && !converterThreads.Running() ? &toSrgb : nullptr;
+          const bool forConverters = converterThreads.Running();
           std::vector<std::thread> decoders;
           // A page of one band is decoded whole before its first row can be encoded, so a
           // decoding thread would only make this one wait: it is decoded here, its messages
@@ -443,20 +504,20 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
           const bool decodeHere = plan.bandCount == 1 && plan.decoders == 1 && !forConverters;
           if (decodeHere) {
             const PageReport pageSoFar = CurrentPageReport();
-            DecodeBands(source, layout, plan, 0, here, false, ring, decoding[0]);
+            DecodeBands(source, layout, plan, 0, here, toSrgb.made, false, ring, decoding[0]);
             RestorePageReport(pageSoFar);
           }
           try {
             if (!decodeHere) {
               decoders.emplace_back(DecodeBands, std::ref(source), std::cref(layout),
-                                    std::cref(plan), 0, here, forConverters, std::ref(ring),
-                                    std::ref(decoding[0]));
+                                    std::cref(plan), 0, here, toSrgb.made, forConverters,
+                                    std::ref(ring), std::ref(decoding[0]));
             }
             if (plan.decoders == 2) {
               secondSource.emplace(second.get(), layout, kind, components);
               decoders.emplace_back(DecodeBands, std::ref(*secondSource), std::cref(layout),
-                                    std::cref(plan), 1, here, forConverters, std::ref(ring),
-                                    std::ref(decoding[1]));
+                                    std::cref(plan), 1, here, toSrgb.made, forConverters,
+                                    std::ref(ring), std::ref(decoding[1]));
             }
           } catch (const std::system_error&) {
             ring.Stop();
@@ -485,6 +546,22 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
         return encoded && decoded;
       },
       problem);
+  if (toSrgb.made.valid()) {
+    toSrgb.made.wait();
+    if (!toSrgb) {
+      // The transform made beside the decoders could not be made: what was heard of the page
+      // meanwhile is dropped, and it goes as it would have with the transform made first.
+      RestorePageReport(reportBefore);
+      problem.clear();
+      if (kind == RowKind::kLab) {
+        FailPage("the page's colours cannot be converted: " + why);
+        problem = "the page's colours cannot be converted";
+        return false;
+      }
+      return StreamPageWith(tiff, layout, kind, bitDepth, request, iccHandling, metadata, false,
+                            problem);
+    }
+  }
   // The decoders' messages belong to this page, whichever thread heard them.
   for (const PageReport& report : decoding) {
     if (report.failed) {
@@ -493,6 +570,14 @@ bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth
   }
   if (!saved && problem.empty()) problem = encoding;
   return saved;
+}
+
+}  // namespace
+
+bool StreamPage(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitDepth,
+                const SaveRequest& request, int iccHandling, int metadata, std::string& problem) {
+  return StreamPageWith(tiff, layout, kind, bitDepth, request, iccHandling, metadata, true,
+                        problem);
 }
 
 }  // namespace quarlin::engine

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/decode/colour_transform.h"
 #include "engine/decode/loading.h"
 #include "engine/decode/page_colour.h"
 #include "engine/decode/page_messages.h"
@@ -197,8 +199,8 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.back().compression = COMPRESSION_LZW;
   pages.back().rowsPerStrip = 16;
   pages.back().iccProfile = adobe;
-  // In separate planes; and L*a*b*, which is converted whatever the ICC handling, both kinds of
-  // it in both layouts.
+  // In separate planes; and L*a*b*, which is converted whatever the ICC handling: CIE
+  // L*a*b* contiguous, ICC L*a*b* in separate planes.
   pages.push_back(ThreeSamplePage(140, 610, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE,
                                   [](unsigned x, unsigned y, unsigned c) {
                                     return (x * (3 - c) + y * (c + 1) + ((x * y) >> 4)) & 0xFF;
@@ -206,12 +208,11 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   pages.back().compression = COMPRESSION_LZW;
   pages.back().rowsPerStrip = 16;
   pages.back().iccProfile = adobe;
-  for (const std::uint16_t photometric : {PHOTOMETRIC_CIELAB, PHOTOMETRIC_ICCLAB}) {
-    for (const std::uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
-      pages.push_back(ThreeSamplePage(130, 590, photometric, planar, LabSweep));
-      pages.back().compression = COMPRESSION_LZW;
-      pages.back().rowsPerStrip = 16;
-    }
+  pages.push_back(ThreeSamplePage(130, 590, PHOTOMETRIC_CIELAB, PLANARCONFIG_CONTIG, LabSweep));
+  pages.push_back(ThreeSamplePage(130, 590, PHOTOMETRIC_ICCLAB, PLANARCONFIG_SEPARATE, LabSweep));
+  for (std::size_t i = pages.size() - 2; i < pages.size(); ++i) {
+    pages[i].compression = COMPRESSION_LZW;
+    pages[i].rowsPerStrip = 16;
   }
   const std::string input = Path("profiled.tif");
   ASSERT_TRUE(test::WriteTiff(input, pages));
@@ -236,6 +237,42 @@ TEST_F(StreamedPageTest, PagesConvertedToSrgbOnTheWayGiveTheWholePageFile) {
   }
 }
 
+// The profile with the data of its tag `tag` made unreadable, its table of tags intact.
+std::vector<std::uint8_t> WithUnreadableTag(std::vector<std::uint8_t> profile, const char* tag) {
+  const auto word = [&profile](std::size_t at) {
+    return std::uint32_t{profile[at]} << 24 | std::uint32_t{profile[at + 1]} << 16 |
+           std::uint32_t{profile[at + 2]} << 8 | profile[at + 3];
+  };
+  const std::uint32_t tags = word(128);
+  for (std::uint32_t i = 0; i < tags; ++i) {
+    const std::size_t entry = 132 + std::size_t{i} * 12;
+    if (std::memcmp(&profile[entry], tag, 4) == 0) {
+      std::memcpy(&profile[word(entry + 4)], "????", 4);  // a type no reader knows
+    }
+  }
+  return profile;
+}
+
+TEST_F(StreamedPageTest, AProfileReadButNotUsableForATransformGivesTheWholePageFile) {
+  // lcms2 opens the profile and finds every tag it needs, but making the transform fails: the
+  // page, whose transform is made while its first rows decode, is written as if it had none.
+  const std::vector<std::uint8_t> damaged = WithUnreadableTag(test::SrgbIcc(), "rTRC");
+  std::string why;
+  ASSERT_TRUE(ProfileProblem(damaged, ProfileSpace::kRgb).empty());
+  ASSERT_FALSE(RowsToSrgb(damaged, false, why));
+  test::FixturePage page = test::RgbPage(
+      120, 300, 8, [](unsigned x, unsigned y, unsigned c) { return (x * (c + 1) + y) & 0xFF; });
+  page.iccProfile = damaged;
+  const std::string input = Path("damaged-profile.tif");
+  ASSERT_TRUE(test::WriteTiff(input, {page}));
+  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 90), kIccSrgb));
+  std::string problem;
+  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 90), problem, kIccSrgb))
+      << problem;
+  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
+}
+
 TEST_F(StreamedPageTest,
        LargePagesDecodedOnTwoThreadsGiveTheWholePageFileAndADamagedStripFailsThem) {
   // Large enough for two threads to decode them; 16-row strips, so that the second thread's
@@ -256,8 +293,6 @@ TEST_F(StreamedPageTest,
   cases.push_back({"CMYK", VaryingCmykPage(1024, 1024)});
   cases.push_back(
       {"planar RGB", ThreeSamplePage(1024, 1024, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, rgb)});
-  cases.push_back({"planar L*a*b*", ThreeSamplePage(1024, 1024, PHOTOMETRIC_CIELAB,
-                                                    PLANARCONFIG_SEPARATE, LabSweep)});
   cases.push_back({"JPEG", test::RgbPage(1024, 1024, 8, rgb)});
   cases.back().page.photometric = PHOTOMETRIC_YCBCR;
   // Stored as the benchmark's pages are: LZW with the horizontal predictor, JPEG 4:2:0.

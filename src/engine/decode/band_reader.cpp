@@ -100,6 +100,12 @@ void BandReader::Scatter(std::uint32_t x, std::uint32_t rows, unsigned plane) {
     const std::uint8_t* in = block_.data() + r * blockRowBytes_;
     std::uint8_t* out =
         band_.data() + r * rowBytes_ + std::size_t{x} * pixelBytes + plane * sampleBytes;
+    if (sampleBytes == 1) {
+      // The common case, a byte at a time: a copy call per sample took longer than the
+      // decoding of the strip.
+      for (std::uint32_t c = 0; c < columns; ++c) out[std::size_t{c} * pixelBytes] = in[c];
+      continue;
+    }
     for (std::uint32_t c = 0; c < columns; ++c, in += sampleBytes, out += pixelBytes) {
       std::memcpy(out, in, sampleBytes);
     }

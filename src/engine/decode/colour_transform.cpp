@@ -249,13 +249,18 @@ ColourTransform LabToSrgb(double whiteX, double whiteY, TransformOutput output, 
   return MakeTransform(std::move(state), why);
 }
 
-ColourTransform LabPageToSrgb(TIFF* tiff, TransformOutput output, std::string& why) {
+void LabWhitePoint(TIFF* tiff, double& whiteX, double& whiteY) {
   float* white = nullptr;
-  double x = 0.0, y = 0.0;
+  whiteX = whiteY = 0.0;
   if (TIFFGetField(tiff, TIFFTAG_WHITEPOINT, &white) == 1 && white != nullptr) {
-    x = white[0];
-    y = white[1];
+    whiteX = white[0];
+    whiteY = white[1];
   }
+}
+
+ColourTransform LabPageToSrgb(TIFF* tiff, TransformOutput output, std::string& why) {
+  double x = 0.0, y = 0.0;
+  LabWhitePoint(tiff, x, y);
   return LabToSrgb(x, y, output, why);
 }
 

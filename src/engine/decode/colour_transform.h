@@ -79,7 +79,9 @@ ColourTransform CmykToSrgb(const std::vector<std::uint8_t>& profile, TransformIn
 // ICC's L*a*b*. Empty only when lcms2 runs out of memory.
 ColourTransform LabToSrgb(double whiteX, double whiteY, TransformOutput output, std::string& why);
 
-// The same for the L*a*b* page `tiff` stands on, relative to its own white point.
+// The white point of the L*a*b* page `tiff` stands on, as LabToSrgb takes it (0, 0 without).
+void LabWhitePoint(TIFF* tiff, double& whiteX, double& whiteY);
+// LabToSrgb for the L*a*b* page `tiff` stands on, relative to its own white point.
 ColourTransform LabPageToSrgb(TIFF* tiff, TransformOutput output, std::string& why);
 
 // L* 0..100 and a*, b* about -128..127 in TransformInput::kLab16's encoding.
