@@ -255,22 +255,41 @@ std::vector<std::uint8_t> WithUnreadableTag(std::vector<std::uint8_t> profile, c
 
 TEST_F(StreamedPageTest, AProfileReadButNotUsableForATransformGivesTheWholePageFile) {
   // lcms2 opens the profile and finds every tag it needs, but making the transform fails: the
-  // page, whose transform is made while its first rows decode, is written as if it had none.
-  const std::vector<std::uint8_t> damaged = WithUnreadableTag(test::SrgbIcc(), "rTRC");
-  std::string why;
-  ASSERT_TRUE(ProfileProblem(damaged, ProfileSpace::kRgb).empty());
-  ASSERT_FALSE(RowsToSrgb(damaged, false, why));
-  test::FixturePage page = test::RgbPage(
-      120, 300, 8, [](unsigned x, unsigned y, unsigned c) { return (x * (c + 1) + y) & 0xFF; });
-  page.iccProfile = damaged;
-  const std::string input = Path("damaged-profile.tif");
-  ASSERT_TRUE(test::WriteTiff(input, {page}));
-  const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
-  ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 90), kIccSrgb));
-  std::string problem;
-  ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 90), problem, kIccSrgb))
-      << problem;
-  EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole));
+  // page is written as if it had none (RGB keeps its colours, CMYK goes through the plain
+  // formula), also where the transform was to be made while the first rows decode (RGB).
+  struct Case {
+    const char* name;
+    test::FixturePage page;
+    ProfileSpace space;
+    const char* tag;
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"RGB",
+       test::RgbPage(120, 300, 8,
+                     [](unsigned x, unsigned y, unsigned c) { return (x * (c + 1) + y) & 0xFF; }),
+       ProfileSpace::kRgb, "rTRC"});
+  cases.back().page.iccProfile = test::SrgbIcc();
+  cases.push_back({"CMYK", VaryingCmykPage(110, 300), ProfileSpace::kCmyk, "A2B0"});
+  cases.back().page.iccProfile = test::CmykPrinterIcc();
+  for (Case& c : cases) {
+    c.page.iccProfile = WithUnreadableTag(c.page.iccProfile, c.tag);
+    ASSERT_TRUE(ProfileProblem(c.page.iccProfile, c.space).empty()) << c.name;
+    std::string why;
+    ASSERT_FALSE(
+        c.space == ProfileSpace::kRgb
+            ? RowsToSrgb(c.page.iccProfile, false, why)
+            : CmykToSrgb(c.page.iccProfile, TransformInput::kCmyk8, TransformOutput::kRgb8, why))
+        << c.name;
+    const std::string input = Path("damaged-profile.tif");
+    ASSERT_TRUE(test::WriteTiff(input, {c.page})) << c.name;
+    const std::string whole = Path("whole.jpg"), streamed = Path("streamed.jpg");
+    ASSERT_TRUE(WholePageFile(run_, input, 0, RequestFor(whole, input, 90), kIccSrgb)) << c.name;
+    std::string problem;
+    ASSERT_TRUE(StreamedFile(input, 0, RequestFor(streamed, input, 90), problem, kIccSrgb))
+        << c.name << ": " << problem;
+    EXPECT_EQ(test::ReadFile(streamed), test::ReadFile(whole)) << c.name;
+  }
 }
 
 TEST_F(StreamedPageTest,
