@@ -107,8 +107,8 @@ std::string TitleCaseText(std::string_view text) {
   if (text.empty()) return {};
   std::size_t first = 1;
   if (!IsAscii(text) && IsUtf8(text)) {
-    const char* end = text.data() + text.size();
-    first = static_cast<std::size_t>(NextCharacter(text.data(), end) - text.data());
+    const char* begin = text.data();
+    first = static_cast<std::size_t>(NextCharacter(begin, begin + text.size()) - begin);
   }
   return UpperCaseText(text.substr(0, first)) + LowerCaseText(text.substr(first));
 }
