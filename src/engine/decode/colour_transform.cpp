@@ -354,7 +354,31 @@ bool SamplesOf(FIBITMAP* picture, PictureSamples& samples) {
   }
 }
 
+// The transform of a picture with `samples` in place, lcms2 copying any alpha.
+ColourTransform PictureTransform(const PictureSamples& samples,
+                                 const std::vector<std::uint8_t>& profile, std::string& why) {
+  auto state = std::make_unique<ColourTransform::State>();
+  if (!state->context) {
+    why = "lcms2 has no memory left";
+    return {};
+  }
+  cmsContext context = state->context.get();
+  const Profile source = OpenChecked(context, *state->message, profile, samples.space, why);
+  if (!source) return {};
+  const Profile target = samples.space == ProfileSpace::kGrey ? SrgbGrey(context) : Srgb(context);
+  if (target) {
+    state->transform.reset(
+        cmsCreateTransformTHR(context, source.get(), samples.format, target.get(), samples.format,
+                              INTENT_RELATIVE_COLORIMETRIC, kFlags | cmsFLAGS_COPY_ALPHA));
+  }
+  return MakeTransform(std::move(state), why);
+}
+
 }  // namespace
+
+ColourTransform Rgb16PictureToSrgb(const std::vector<std::uint8_t>& profile, std::string& why) {
+  return PictureTransform({ProfileSpace::kRgb, TYPE_RGB_16, false}, profile, why);
+}
 
 bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& profile,
                           std::string& why) {
@@ -363,32 +387,12 @@ bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& pr
     why = "pictures of this type are not converted to sRGB";
     return false;
   }
-  std::string message;
-  const Context context(cmsCreateContext(nullptr, &message));
-  if (!context) {
-    why = "lcms2 has no memory left";
-    return false;
-  }
-  cmsSetLogErrorHandlerTHR(context.get(), RecordError);
-  const Profile source = OpenChecked(context.get(), message, profile, samples.space, why);
-  if (!source) return false;
-  const Profile target =
-      samples.space == ProfileSpace::kGrey ? SrgbGrey(context.get()) : Srgb(context.get());
-  const Transform transform(
-      target ? cmsCreateTransformTHR(context.get(), source.get(), samples.format, target.get(),
-                                     samples.format, INTENT_RELATIVE_COLORIMETRIC,
-                                     kFlags | cmsFLAGS_COPY_ALPHA)
-             : nullptr);
-  if (!transform) {
-    why = message.empty() ? "lcms2 cannot make the colour transform"
-                          : "lcms2 cannot make the colour transform: " + message;
-    return false;
-  }
+  const ColourTransform transform = PictureTransform(samples, profile, why);
+  if (!transform) return false;
   if (samples.palette) {
     RGBQUAD* palette = FreeImage_GetPalette(picture);
     const unsigned entries = FreeImage_GetColorsUsed(picture);
-    if (palette != nullptr && entries > 0)
-      cmsDoTransform(transform.get(), palette, palette, entries);
+    if (palette != nullptr && entries > 0) transform.Apply(palette, palette, entries);
     return true;
   }
   const unsigned width = FreeImage_GetWidth(picture);
@@ -398,7 +402,7 @@ bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& pr
   team.ForRows(height, width, [&](unsigned /*part*/, std::uint32_t first, std::uint32_t end) {
     for (std::uint32_t y = first; y < end; ++y) {
       BYTE* line = FreeImage_GetScanLine(picture, static_cast<int>(y));
-      cmsDoTransform(transform.get(), line, line, width);
+      transform.Apply(line, line, width);
     }
   });
   return true;

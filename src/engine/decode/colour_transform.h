@@ -112,6 +112,11 @@ ColourTransform RowsToSrgb(const std::vector<std::uint8_t>& profile, bool grey, 
 bool ConvertPictureToSrgb(FIBITMAP* picture, const std::vector<std::uint8_t>& profile,
                           std::string& why);
 
+// The transform ConvertPictureToSrgb applies to a 48-bit RGB picture's rows (red first, 16
+// bits a sample in machine order, in place), for converting them while the page is decoded.
+// Empty, with the reason in `why`, when the profile cannot be used.
+ColourTransform Rgb16PictureToSrgb(const std::vector<std::uint8_t>& profile, std::string& why);
+
 // The profiles sRGB pictures are tagged with: lcms2's sRGB, and a grey profile with sRGB's
 // white and tone curve. Version 2 profiles, which every reader takes.
 const std::vector<std::uint8_t>& SrgbProfile();

@@ -72,7 +72,14 @@ Bitmap DecodeDirectory(TIFF* tiff, PageLayout& layout, const RunContext& run,
   }
   Bitmap picture;
   switch (decoder) {
-    case PageDecoder::kPlain: picture = DecodePlain(tiff, layout); break;
+    case PageDecoder::kPlain:
+      // A deep RGB page's rows become sRGB while the rows after them decode (the decoder takes
+      // the request only for such pages); a thumbnail, taken without `colour`, keeps its own.
+      picture = DecodePlain(
+          tiff, layout,
+          colour != nullptr && ProfileConvertsToSrgb(layout, run.settings.iccHandling) ? colour
+                                                                                       : nullptr);
+      break;
     case PageDecoder::kSamples:
       picture = DecodeSamples(tiff, layout, limits.maxDecodedPageBytes, colour);
       break;

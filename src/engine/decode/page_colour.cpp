@@ -63,15 +63,21 @@ void NoteUnusableProfile(const PageLayout& layout) {
                : "the page's ICC profile is left out (" + problem + ")");
 }
 
-Bitmap ConvertPageToSrgb(Bitmap picture, const PageLayout& layout, PageColour& colour,
-                         int iccHandling) {
-  if (!picture || iccHandling != kIccSrgb || colour != PageColour::kAsStored) return picture;
+bool ProfileConvertsToSrgb(const PageLayout& layout, int iccHandling) {
   ProfileSpace space{};
-  if (layout.iccProfile.empty() || !SpaceOfPage(layout, space) || space == ProfileSpace::kCmyk) {
-    return picture;
+  if (iccHandling != kIccSrgb || layout.iccProfile.empty() || !SpaceOfPage(layout, space) ||
+      space == ProfileSpace::kCmyk) {
+    return false;
   }
   // An unusable profile has been noted already; there is nothing to convert from.
-  if (!ProfileProblem(layout.iccProfile, space).empty()) return picture;
+  return ProfileProblem(layout.iccProfile, space).empty();
+}
+
+Bitmap ConvertPageToSrgb(Bitmap picture, const PageLayout& layout, PageColour& colour,
+                         int iccHandling) {
+  if (!picture || colour != PageColour::kAsStored || !ProfileConvertsToSrgb(layout, iccHandling)) {
+    return picture;
+  }
   std::string why;
   if (ConvertPictureToSrgb(picture.get(), layout.iccProfile, why)) {
     colour = PageColour::kSrgb;

@@ -20,6 +20,10 @@ enum IccHandling : int { kIccKeep = 0, kIccSrgb = 1, kIccStrip = 2 };
 // Notes in the page report when the page's profile cannot be used, and why.
 void NoteUnusableProfile(const PageLayout& layout);
 
+// True when `iccHandling` asks for sRGB and the page is RGB, palette or grey with a profile
+// that can be used: such a page still in its own colours is converted to sRGB.
+bool ProfileConvertsToSrgb(const PageLayout& layout, int iccHandling);
+
 // With kIccSrgb, an RGB, palette or grey page still in its own colours and with a usable
 // profile is converted to sRGB in place, and `colour` becomes kSrgb; otherwise the page is
 // returned unchanged (a page that cannot be converted keeps its profile, with a note why).

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/decode/band_reader.h"
 #include "engine/decode/page_messages.h"
+#include "engine/decode/rows_to_srgb_beside.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -106,7 +108,7 @@ void SwapRedBlueRow(const std::uint8_t* in, BYTE* out, unsigned width) {
 
 }  // namespace
 
-Bitmap DecodePlain(TIFF* tiff, const PageLayout& layout) {
+Bitmap DecodePlain(TIFF* tiff, const PageLayout& layout, PageColour* toSrgb) {
   if (tiff == nullptr || !PlainDecodable(layout)) {
     FailPage("the page's sample layout is not supported");
     return {};
@@ -130,6 +132,8 @@ Bitmap DecodePlain(TIFF* tiff, const PageLayout& layout) {
   }
   if (pixelBits <= 8 && !FillPalette(tiff, layout, picture.get())) return {};
   const bool rgb8 = pixelBits == 24;
+  std::optional<RowsToSrgbBeside> converter;
+  if (toSrgb != nullptr && pixelBits == 48) converter.emplace(picture.get(), layout.iccProfile);
   for (std::uint32_t y = 0; y < height; y += reader.BandRows()) {
     const std::uint32_t rows = std::min(reader.BandRows(), height - y);
     const std::uint8_t* band = reader.Read(y, rows);
@@ -144,7 +148,9 @@ Bitmap DecodePlain(TIFF* tiff, const PageLayout& layout) {
         std::memcpy(out, in, rowBytes);
       }
     }
+    if (converter) converter->Decoded(y + rows);
   }
+  if (converter && converter->Finish()) *toSrgb = PageColour::kSrgb;
   return picture;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "engine/decode/colour_transform.h"
 #include "engine/decode/loading.h"
@@ -446,6 +447,58 @@ TEST_F(ColourTest, WholePagesSharedWithHelperThreadsGiveTheSameFiles) {
     EXPECT_FALSE(aloneBytes.empty()) << c.name;
     EXPECT_EQ(test::ReadFile(written), aloneBytes) << c.name;
     EXPECT_GE(test::Psnr(shared.get(), chart), c.iccHandling == kIccSrgb ? 40.0 : 25.0) << c.name;
+  }
+}
+
+TEST_F(ColourTest, DeepRgbPagesConvertedWhileDecodingMatchTheConversionAfter) {
+  // Strips of a few rows, so that most rows are converted while later strips decode; samples
+  // between the 8-bit steps, so that the 16-bit transform is what is compared.
+  constexpr unsigned kWide = 640, kTall = 240;
+  const std::vector<std::uint8_t> adobe = test::IccFile(test::kAdobeRgbIcc);
+  ASSERT_FALSE(adobe.empty()) << "colord-data is not installed";
+  const std::vector<std::uint8_t> chart = test::RgbInto(test::ColourChart(kWide, kTall), adobe);
+  FixturePage page = PageOf(PHOTOMETRIC_RGB, 3, 16, {});
+  page.width = kWide;
+  page.height = kTall;
+  page.rowsPerStrip = 4;
+  page.compression = COMPRESSION_LZW;
+  page.iccProfile = adobe;
+  for (std::size_t i = 0; i < chart.size(); ++i) {
+    const auto wide = static_cast<std::uint16_t>(chart[i] * 256U + (i * 37U) % 256U);
+    page.pixels.resize(page.pixels.size() + 2);
+    std::memcpy(&page.pixels[page.pixels.size() - 2], &wide, 2);
+  }
+  const std::string path = dir_ / "deep-adobe.tif";
+  ASSERT_TRUE(test::WriteTiff(path, {page}));
+  const auto take = [&](int iccHandling) {
+    run_.settings.iccHandling = iccHandling;
+    InputHandle input = OpenInput(path);
+    TakenPage taken = TakePage(input, 0, run_);
+    CloseInput(input);
+    return taken;
+  };
+  const TakenPage kept = take(kIccKeep);
+  ASSERT_TRUE(kept.picture);
+  EXPECT_EQ(kept.colour, PageColour::kAsStored);
+  std::string why;
+  ASSERT_TRUE(ConvertPictureToSrgb(kept.picture.get(), adobe, why)) << why;
+  // Alone, and with helper threads from a run's free slots.
+  for (const int slots : {0, 4}) {
+    SCOPED_TRACE(slots);
+    std::optional<PageBudget> budget;
+    if (slots > 0) g_budget = &budget.emplace(slots, 0);
+    const TakenPage converted = take(kIccSrgb);
+    g_budget = nullptr;
+    ASSERT_TRUE(converted.picture);
+    EXPECT_EQ(converted.colour, PageColour::kSrgb);
+    ASSERT_EQ(FreeImage_GetImageType(converted.picture.get()), FIT_RGB16);
+    for (unsigned y = 0; y < kTall; ++y) {
+      ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(converted.picture.get(), static_cast<int>(y)),
+                            FreeImage_GetScanLine(kept.picture.get(), static_cast<int>(y)),
+                            std::size_t{kWide} * 6),
+                0)
+          << "row " << y;
+    }
   }
 }
 
