@@ -16,11 +16,16 @@ constexpr std::uint64_t kKeyAndValid = kValid | kKeyBits;
 // compared.
 constexpr std::uint32_t kPrefetchAhead = 16;
 
+// Written out rather than as a loop over the bytes: the compiler then reads the pixel in one
+// load, where the loop stayed a loop of shifts and took most of a hit's time, twice a pixel
+// (the pixel and the one looked up ahead).
 template <unsigned kBytes>
 std::uint32_t Packed(const std::uint8_t* pixel) {
-  std::uint32_t value = 0;
-  for (unsigned i = 0; i < kBytes; ++i) value |= std::uint32_t{pixel[i]} << (8 * i);
-  return value;
+  static_assert(kBytes == 3 || kBytes == 4);
+  const std::uint32_t rgb =
+      std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
+  if constexpr (kBytes == 4) return rgb | std::uint32_t{pixel[3]} << 24;
+  return rgb;
 }
 
 std::uint32_t Packed(const std::uint8_t* pixel, unsigned bytes) {
