@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -44,14 +45,18 @@ constexpr unsigned kMaxBorrowedConverters = 2;
 // do until the page is read whole): as many of the run's free slots as are free up to this.
 constexpr unsigned kMaxBorrowedDeepReaders = 2;
 
+// The rows are left uninitialised: every row is written before it is read, and zeroing them
+// would touch the bands' megabytes on the page's critical path (about 8 ms for a CMYK page
+// converted through its profile), where untouched they come from the system as the decoders
+// fill them.
 struct Band {
-  std::vector<std::uint8_t> rows;       // as decoded
-  std::vector<std::uint8_t> converted;  // when conversion changes the row's size (CMYK to RGB)
-  unsigned count = 0;                   // rows filled
-  std::size_t index = 0;                // of the band in the page
+  std::unique_ptr<std::uint8_t[]> rows;       // as decoded
+  std::unique_ptr<std::uint8_t[]> converted;  // when conversion changes the row's size (CMYK)
+  unsigned count = 0;                         // rows filled
+  std::size_t index = 0;                      // of the band in the page
 
   // The rows the encoder takes.
-  const std::uint8_t* Written() const { return converted.empty() ? rows.data() : converted.data(); }
+  const std::uint8_t* Written() const { return converted ? converted.get() : rows.get(); }
 };
 
 // Bands handed from the decoding threads through the converting ones (when the page is
@@ -232,8 +237,8 @@ class RowConverter {
 
   // Row `r` of `band`, into its converted rows when they are apart.
   void Apply(Band& band, unsigned r) {
-    std::uint8_t* line = band.rows.data() + r * plan_.decodedBytes;
-    std::uint8_t* out = plan_.InPlace() ? line : band.converted.data() + r * plan_.rowBytes;
+    std::uint8_t* line = band.rows.get() + r * plan_.decodedBytes;
+    std::uint8_t* out = plan_.InPlace() ? line : band.converted.get() + r * plan_.rowBytes;
     if (memo_) {
       memo_->Apply(line, out, plan_.width);
     } else if (const std::uint16_t* encoding = toSrgb_.Encoding()) {
@@ -279,7 +284,7 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
     const auto top = static_cast<std::uint32_t>(index * plan.rowsPerBand);
     const unsigned count = std::min(plan.rowsPerBand, layout.height - top);
     for (unsigned r = 0; r < count && ok; ++r) {
-      ok = source.Row(top + r, band->rows.data() + r * plan.decodedBytes);
+      ok = source.Row(top + r, band->rows.get() + r * plan.decodedBytes);
       if (ok && converter) converter->Apply(*band, r);
     }
     band->count = count;
@@ -474,8 +479,12 @@ bool StreamPageWith(TIFF* tiff, const PageLayout& layout, RowKind kind, int bitD
   std::vector<Band> bands(kBands + converters);
   try {
     for (Band& band : bands) {
-      band.rows.resize(plan.decodedBytes * plan.rowsPerBand);
-      if (!plan.InPlace()) band.converted.resize(plan.rowBytes * plan.rowsPerBand);
+      band.rows =
+          std::make_unique_for_overwrite<std::uint8_t[]>(plan.decodedBytes * plan.rowsPerBand);
+      if (!plan.InPlace()) {
+        band.converted =
+            std::make_unique_for_overwrite<std::uint8_t[]>(plan.rowBytes * plan.rowsPerBand);
+      }
     }
   } catch (const std::bad_alloc&) {
     problem = "the page would need more memory than is available";
