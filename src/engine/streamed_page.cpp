@@ -264,7 +264,7 @@ class RowConverter {
 // left for the converter threads when `forConverters`. A failure stops the ring, and so the
 // encoder and the other threads.
 void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& plan,
-                 std::size_t first, const RowColour* here, std::shared_future<void> made,
+                 std::size_t first, const RowColour* here, const std::shared_future<void>& made,
                  bool forConverters, BandRing& ring, PageReport& report) {
   BeginPageReport();
   std::optional<RowConverter> converter;
@@ -296,8 +296,8 @@ void DecodeBands(RowSource& source, const PageLayout& layout, const BandPlan& pl
 
 // Converts decoded bands to sRGB until the ring stops; stops it at once when the transform
 // made beside the decoders could not be made.
-void ConvertBands(const RowColour& toSrgb, std::shared_future<void> made, const BandPlan& plan,
-                  BandRing& ring) {
+void ConvertBands(const RowColour& toSrgb, const std::shared_future<void>& made,
+                  const BandPlan& plan, BandRing& ring) {
   if (made.valid()) made.wait();
   if (!toSrgb) {
     ring.Stop();
