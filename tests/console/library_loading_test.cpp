@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/iptc_fixtures.h"
+#include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
 
 namespace quarlin::console {
@@ -26,24 +27,15 @@ enum class Tags { kNone, kOrientation, kIptc };
 // A 2x2 8-bit RGB page, with an Orientation tag (as many scanners and converters write), whose
 // EXIF block the program writes itself, or with an IPTC block too, which needs exiv2.
 void WriteRgbPage(const std::string& path, Tags tags) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tif, nullptr) << path;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
-  if (tags != Tags::kNone) TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  if (tags == Tags::kIptc) {
-    const std::vector<std::uint8_t> iptc = test::IptcBlock(test::HarbourDatasets());
-    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptc.size()), iptc.data());
-  }
-  unsigned char row[6] = {200, 100, 50, 10, 20, 30};
-  for (std::uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row, y, 0), 1);
-  TIFFClose(tif);
+  const unsigned char row[6] = {200, 100, 50, 10, 20, 30};
+  test::FixturePage page =
+      test::RgbPage(2, 2, 8, [&](unsigned x, unsigned, unsigned c) { return row[(3 * x) + c]; });
+  page.compression = COMPRESSION_LZW;
+  page.rowsPerStrip = 2;
+  page.dpi = 0.0F;
+  if (tags != Tags::kNone) page.orientation = ORIENTATION_TOPLEFT;
+  if (tags == Tags::kIptc) page.iptc = test::IptcBlock(test::HarbourDatasets());
+  ASSERT_TRUE(test::WriteTiff(path, {page})) << path;
 }
 
 // The short names ("libfreeimage", "libcairo", ...) of the libraries the loader started in the

@@ -12,6 +12,7 @@
 #include "engine/iptc_fixtures.h"
 #include "engine/output/metadata_codec.h"
 #include "engine/output/page_exif.h"
+#include "engine/tiff_fixtures.h"
 #include "support/test_support.h"
 
 namespace quarlin::console {
@@ -105,22 +106,10 @@ void WritePage(const std::string& path, const Tags& tags) {
 
 // A 1x1 page as converters write it: 8-bit RGB, 72 dpi and Orientation 1.
 void WriteTinyPage(const std::string& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0);
-  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0);
-  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  unsigned char pixel[3] = {128, 128, 128};
-  ASSERT_EQ(TIFFWriteScanline(tif, pixel, 0, 0), 1);
-  TIFFClose(tif);
+  test::FixturePage page = test::RgbPage(1, 1, 8, [](unsigned, unsigned, unsigned) { return 128; });
+  page.compression = COMPRESSION_LZW;
+  page.orientation = ORIENTATION_TOPLEFT;
+  ASSERT_TRUE(test::WriteTiff(path, {page})) << path;
 }
 
 // Takes the EXIF segment's payload out of a JPEG file's bytes; empty when it has none.

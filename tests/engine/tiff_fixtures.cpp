@@ -209,6 +209,7 @@ bool WriteTiff(const std::string& path, const std::vector<FixturePage>& pages) {
       TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()),
                    page.iccProfile.data());
     }
+    if (page.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
     if (!page.iptc.empty()) {
       TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(page.iptc.size()),
                    page.iptc.data());

@@ -29,6 +29,7 @@ struct FixturePage {
   std::uint32_t rowsPerStrip = 1;
   std::uint16_t predictor = PREDICTOR_NONE;  // LZW and Deflate pages: how scanners store them
   float dpi = 72.0F;                         // 0: no resolution tags
+  std::uint16_t orientation = 0;             // ORIENTATION_*, or 0: no Orientation tag
   std::uint32_t tileSide = 0;                // tiles of this side (a multiple of 16), or strips
   std::vector<std::uint8_t> pixels;          // packed rows of each plane, top row first
   std::vector<std::uint16_t> colourMap;      // palette pages: red, green, blue tables
